@@ -35,7 +35,13 @@ public:
     // is valid only during the call.
     using BodyHandler = std::function<void(const std::uint8_t* body, std::uint16_t size)>;
 
-    enum class State : std::uint8_t { Hunting, HeaderHalf, LengthLow, Length, Collecting };
+    enum class State : std::uint8_t {
+        Hunting,    // waiting for 0xAB at the start of a chunk or right after a frame
+        HeaderHalf, // 0xAB seen, 0xCD expected next
+        LengthLow,  // header complete, the low length byte expected next
+        Length,     // low length byte held, the high one expected next
+        Collecting  // length known, body bytes being collected
+    };
 
     // Feeds one chunk; `onBody` runs for each good frame, in order, before the
     // next frame of the chunk is looked at.
@@ -52,7 +58,17 @@ public:
     std::uint64_t droppedChunks() const;
 
 private:
-    // implementation-defined members
+    void ResetState();
+    // Tests and dispatches a complete body; returns false when it was dropped.
+    void Finish(const std::uint8_t* body, std::uint16_t size, const BodyHandler& onBody);
+
+    State state_ = State::Hunting;
+    std::uint8_t lengthLow_ = 0;
+    std::uint16_t dataSize_ = 0;
+    std::uint16_t receivedSize_ = 0;
+    std::vector<std::uint8_t> body_; // body of a frame split over chunks
+    std::uint64_t droppedFrames_ = 0;
+    std::uint64_t droppedChunks_ = 0;
 };
 
 } // namespace ql
