@@ -1,0 +1,101 @@
+#include "ufrmOptions.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QSpinBox* NumberEdit(QWidget* parent, const char* name, int maximum) {
+    auto* e = new QSpinBox(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setRange(0, maximum);
+    e->setSingleStep(1);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setGroupSeparatorShown(true);
+    e->setMinimumWidth(120);
+    return e;
+}
+
+QCheckBox* CaptionLeftCheckBox(QWidget* parent, const QString& caption, const char* name) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    // The caption sits on the left of the box.
+    c->setLayoutDirection(Qt::RightToLeft);
+    return c;
+}
+
+} // namespace
+
+TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(tr("Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    GroupBox1 = new QGroupBox(tr(" Record "), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+
+    edtSamplePoints = NumberEdit(GroupBox1, "edtSamplePoints", 100000);
+    ckbSamplePointsInfinite =
+        CaptionLeftCheckBox(GroupBox1, tr("Infinite"), "ckbSamplePointsInfinite");
+    edtSampleRate = NumberEdit(GroupBox1, "edtSampleRate", 3600);
+    ckbRecordSkip = CaptionLeftCheckBox(GroupBox1, tr("Skip Repeat Reading"), "ckbRecordSkip");
+
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->addWidget(new QLabel(tr("Sample Points"), GroupBox1), 0, 0, Qt::AlignRight);
+    grid->addWidget(edtSamplePoints, 0, 1);
+    grid->addWidget(ckbSamplePointsInfinite, 0, 3, Qt::AlignLeft);
+    grid->addWidget(new QLabel(tr("Sample Rate"), GroupBox1), 1, 0, Qt::AlignRight);
+    grid->addWidget(edtSampleRate, 1, 1);
+    grid->addWidget(new QLabel(tr("S"), GroupBox1), 1, 2);
+    grid->addWidget(ckbRecordSkip, 1, 3, Qt::AlignLeft);
+    grid->setColumnStretch(4, 1);
+    grid->setHorizontalSpacing(12);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BitBtn1"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BitBtn2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addStretch(1);
+    layout->addWidget(buttons);
+
+    // Either box re-applies the rule; only Infinite decides it.
+    connect(ckbSamplePointsInfinite, &QCheckBox::toggled, this,
+            &TfrmOptions::ckbSamplePointsInfiniteClick);
+    connect(ckbRecordSkip, &QCheckBox::toggled, this, &TfrmOptions::ckbSamplePointsInfiniteClick);
+
+    resize(631, 191);
+    setFixedSize(sizeHint().expandedTo(QSize(631, 191)));
+    ckbSamplePointsInfiniteClick();
+}
+
+void TfrmOptions::ckbSamplePointsInfiniteClick() {
+    edtSamplePoints->setEnabled(!ckbSamplePointsInfinite->isChecked());
+}
+
+void TfrmOptions::SetConfig(const TRecordConfig& config) {
+    edtSamplePoints->setValue(config.Points);
+    ckbSamplePointsInfinite->setChecked(config.IsInfinite);
+    edtSampleRate->setValue(config.Rate);
+    ckbRecordSkip->setChecked(config.IsSkipRepeat);
+    ckbSamplePointsInfiniteClick();
+}
+
+TRecordConfig TfrmOptions::Config() const {
+    TRecordConfig c;
+    c.Points = edtSamplePoints->value();
+    c.IsInfinite = ckbSamplePointsInfinite->isChecked();
+    c.Rate = edtSampleRate->value();
+    c.IsSkipRepeat = ckbRecordSkip->isChecked();
+    return c;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The options dialog: the four logging settings of the record table.
+
+#include "uConfig.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QSpinBox;
+
+class TfrmOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOptions(QWidget* parent = nullptr);
+
+    // Fills the controls; values outside the controls' ranges are shown
+    // clamped, so what OK yields always lies within them.
+    void SetConfig(const TRecordConfig& config);
+    TRecordConfig Config() const;
+
+    // The edits carry their own up-down buttons (udSamplePoints, udSampleRate).
+    QSpinBox* edtSamplePoints = nullptr;
+    QCheckBox* ckbSamplePointsInfinite = nullptr;
+    QSpinBox* edtSampleRate = nullptr;
+    QCheckBox* ckbRecordSkip = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+
+public slots:
+    void ckbSamplePointsInfiniteClick();
+};

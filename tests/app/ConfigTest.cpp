@@ -1,0 +1,228 @@
+// Config.ini: parsing, in-place editing and where the file lives.
+
+#include "uConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(text);
+}
+
+struct NumberCase {
+    const char* text;
+    std::optional<qint32> expected;
+};
+
+TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbersWithin32Bits) {
+    const NumberCase cases[] = {
+        {"12", 12},
+        {" -3 ", -3},
+        {"+7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseWholeNumber(c.text), c.expected) << "text: '" << c.text << "'";
+}
+
+struct ReadCase {
+    const char* name;
+    const char* file;
+    TRecordConfig expected;
+};
+
+TEST(ReadRecordConfig, DefaultsCaseAndBadValues) {
+    const ReadCase cases[] = {
+        {"empty file gives the defaults", "", {true, 5000, 0, false}},
+        {"all four keys",
+         "[Record]\nIsInfinite=0\nPoints=120\nRate=2\nIsSkipRepeat=1\n",
+         {false, 120, 2, true}},
+        {"any non-zero number is true",
+         "[Record]\nIsInfinite=5\nIsSkipRepeat=-1\n",
+         {true, 5000, 0, true}},
+        {"not a number gives the default",
+         "[Record]\nIsInfinite=abc\nPoints=1e3\nRate=\n",
+         {true, 5000, 0, false}},
+        {"names match without regard to case",
+         "[rEcOrD]\nisinfinite=0\nPOINTS=7\nrate = 9\n",
+         {false, 7, 9, false}},
+        {"keys of another section do not count",
+         "[Other]\nPoints=1\n[Record]\nRate=3\n[Tail]\nIsInfinite=0\n",
+         {true, 5000, 3, false}},
+        {"values outside the dialog's ranges are used as they are",
+         "[Record]\nPoints=-5\nRate=99999\n",
+         {true, -5, 99999, false}},
+        {"the first of duplicate keys wins",
+         "[Record]\nPoints=11\nPoints=22\n",
+         {true, 11, 0, false}},
+        {"comments and blank lines are ignored",
+         "; top\n\n[Record]\n# Points=1\n  Points = 33  \r\n",
+         {true, 33, 0, false}},
+        {"a section header without a closing bracket is no section",
+         "[Record\nPoints=1\n",
+         {true, 5000, 0, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadRecordConfig(TIniText(c.file)), c.expected) << c.name;
+}
+
+TEST(WriteRecordConfig, NewFileHoldsTheFourKeysInOrder) {
+    TIniText ini;
+    WriteRecordConfig(ini, TRecordConfig{});
+    EXPECT_EQ(ini.Text(),
+              QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"));
+}
+
+TEST(WriteRecordConfig, LeavesEverythingElseAsItWas) {
+    // CRLF endings, a comment, other sections, a foreign key inside Record, the
+    // file's own spelling of a key, and a missing key that must be added at the
+    // end of the section rather than at the end of the file.
+    const QByteArray before = "; settings\r\n"
+                              "[Window]\r\n"
+                              "Left=10\r\n"
+                              "[record]\r\n"
+                              "points=17\r\n"
+                              "Colour=red\r\n"
+                              "ISINFINITE=1\r\n"
+                              "\r\n"
+                              "[Tail]\r\n"
+                              "Rate=99\r\n";
+    TIniText ini(before);
+    WriteRecordConfig(ini, TRecordConfig{false, 250, 4, true});
+    const QByteArray expected = "; settings\r\n"
+                                "[Window]\r\n"
+                                "Left=10\r\n"
+                                "[record]\r\n"
+                                "points=250\r\n"
+                                "Colour=red\r\n"
+                                "ISINFINITE=0\r\n"
+                                "Rate=4\r\n"
+                                "IsSkipRepeat=1\r\n"
+                                "\r\n"
+                                "[Tail]\r\n"
+                                "Rate=99\r\n";
+    EXPECT_EQ(ini.Text(), expected);
+}
+
+TEST(WriteRecordConfig, FileWithoutFinalLineEndGetsTheSectionOnItsOwnLine) {
+    TIniText ini(QByteArray("[Other]\nA=1"));
+    WriteRecordConfig(ini, TRecordConfig{});
+    EXPECT_EQ(ini.Text(), QByteArray("[Other]\nA=1\n[Record]\nIsInfinite=1\nPoints=5000\nRate=0\n"
+                                     "IsSkipRepeat=0\n"));
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString programDir() const { return root.filePath("prog"); }
+    QString userDir() const { return root.filePath("user"); }
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir().mkpath(programDir()));
+    }
+    TConfigFile writableProgramFolder() const {
+        return TConfigFile(programDir(), userDir(), [](const QString&) { return true; });
+    }
+    TConfigFile readOnlyProgramFolder() const {
+        return TConfigFile(programDir(), userDir(), [](const QString&) { return false; });
+    }
+};
+
+TEST_F(ConfigFileTest, WithoutAFileLoadGivesTheDefaultsAndWritesNothing) {
+    const TConfigFile cfg = writableProgramFolder();
+    EXPECT_EQ(cfg.Load(), TRecordConfig{});
+    EXPECT_FALSE(QFileInfo::exists(cfg.WritePath()));
+    EXPECT_TRUE(QDir(programDir()).isEmpty());
+}
+
+TEST_F(ConfigFileTest, SaveCreatesTheFileNextToTheProgramAndLoadReadsItBack) {
+    const TConfigFile cfg = writableProgramFolder();
+    EXPECT_EQ(cfg.WritePath(), QDir(programDir()).filePath("Config.ini"));
+    EXPECT_EQ(cfg.Save(TRecordConfig{}), std::nullopt);
+    EXPECT_EQ(ReadAll(cfg.WritePath()),
+              QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"));
+    const TRecordConfig changed{false, 100000, 3600, true};
+    EXPECT_EQ(cfg.Save(changed), std::nullopt);
+    EXPECT_EQ(cfg.Load(), changed);
+}
+
+TEST_F(ConfigFileTest, ReadOnlyProgramFolderReadsItsFileAndSavesToTheUserFolder) {
+    const QString programFile = QDir(programDir()).filePath("Config.ini");
+    const QByteArray shipped = "[Record]\nPoints=42\n[Vendor]\nKeep=yes\n";
+    WriteAll(programFile, shipped);
+    const TConfigFile cfg = readOnlyProgramFolder();
+
+    EXPECT_EQ(cfg.WritePath(), QDir(userDir()).filePath("Config.ini"));
+    EXPECT_EQ(cfg.ReadPath(), programFile);
+    EXPECT_EQ(cfg.Load().Points, 42);
+
+    ASSERT_EQ(cfg.Save(TRecordConfig{false, 7, 1, false}), std::nullopt);
+    EXPECT_EQ(ReadAll(programFile), shipped);
+    EXPECT_EQ(ReadAll(cfg.WritePath()),
+              QByteArray("[Record]\nPoints=7\nIsInfinite=0\nRate=1\nIsSkipRepeat=0\n"
+                         "[Vendor]\nKeep=yes\n"));
+    // From now on the user's own copy is the one read.
+    EXPECT_EQ(cfg.ReadPath(), cfg.WritePath());
+    EXPECT_EQ(cfg.Load(), (TRecordConfig{false, 7, 1, false}));
+}
+
+TEST_F(ConfigFileTest, RealReadOnlyFolderIsDetected) {
+    QFile::setPermissions(programDir(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool stillWritable = QFileInfo(programDir()).isWritable();
+    if (stillWritable) {
+        QFile::setPermissions(programDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    const TConfigFile cfg(programDir(), userDir());
+    EXPECT_EQ(cfg.WritePath(), QDir(userDir()).filePath("Config.ini"));
+    EXPECT_EQ(cfg.Save(TRecordConfig{}), std::nullopt);
+    QFile::setPermissions(programDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(ConfigFileTest, FailedWriteNamesTheFileAndLeavesItUnchanged) {
+    // A folder where the file should be: no rights can make that writable.
+    const QString blocked = QDir(programDir()).filePath("Config.ini");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const TConfigFile cfg = writableProgramFolder();
+    const auto error = cfg.Save(TRecordConfig{});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QDir::toNativeSeparators(blocked))) << error->toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+}
+
+TEST_F(ConfigFileTest, UserFolderThatCannotBeCreatedIsReported) {
+    // The per-user folder would have to be created under a plain file.
+    const QString plainFile = root.filePath("plain");
+    WriteAll(plainFile, "x");
+    const TConfigFile cfg(programDir(), QDir(plainFile).filePath("sub"),
+                          [](const QString&) { return false; });
+    const auto error = cfg.Save(TRecordConfig{});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains("Config.ini")) << error->toStdString();
+    EXPECT_EQ(ReadAll(plainFile), QByteArray("x"));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// The options dialog on its own: ranges, the check-box rule, clamping.
+
+#include "ufrmOptions.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSpinBox>
+#include <QTest>
+
+class OptionsDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutTextsAndRanges() {
+        TfrmOptions dlg;
+        QCOMPARE(dlg.windowTitle(), QString("Options"));
+        QCOMPARE(dlg.GroupBox1->title(), QString(" Record "));
+        QCOMPARE(dlg.edtSamplePoints->minimum(), 0);
+        QCOMPARE(dlg.edtSamplePoints->maximum(), 100000);
+        QCOMPARE(dlg.edtSampleRate->minimum(), 0);
+        QCOMPARE(dlg.edtSampleRate->maximum(), 3600);
+        QCOMPARE(dlg.ckbSamplePointsInfinite->text(), QString("Infinite"));
+        QCOMPARE(dlg.ckbRecordSkip->text(), QString("Skip Repeat Reading"));
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    void pointsEditFollowsOnlyTheInfiniteBox_data() {
+        QTest::addColumn<bool>("infiniteAtStart");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("pointsEnabled");
+        QTest::newRow("infinite on, nothing clicked") << true << "" << false;
+        QTest::newRow("infinite off, nothing clicked") << false << "" << true;
+        QTest::newRow("unchecking Infinite enables") << true << "infinite" << true;
+        QTest::newRow("checking Infinite disables") << false << "infinite" << false;
+        QTest::newRow("Skip Repeat keeps it disabled") << true << "skip" << false;
+        QTest::newRow("Skip Repeat keeps it enabled") << false << "skip" << true;
+    }
+    void pointsEditFollowsOnlyTheInfiniteBox() {
+        QFETCH(bool, infiniteAtStart);
+        QFETCH(QString, click);
+        QFETCH(bool, pointsEnabled);
+        TfrmOptions dlg;
+        dlg.SetConfig(TRecordConfig{infiniteAtStart, 5000, 0, false});
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        if (click == "infinite")
+            QTest::mouseClick(dlg.ckbSamplePointsInfinite, Qt::LeftButton, {},
+                              dlg.ckbSamplePointsInfinite->rect().center());
+        else if (click == "skip")
+            QTest::mouseClick(dlg.ckbRecordSkip, Qt::LeftButton, {},
+                              dlg.ckbRecordSkip->rect().center());
+        QCOMPARE(dlg.edtSamplePoints->isEnabled(), pointsEnabled);
+    }
+
+    void valuesFromTheFileOutsideTheRangesComeBackClamped() {
+        TfrmOptions dlg;
+        dlg.SetConfig(TRecordConfig{false, -5, 99999, true});
+        QCOMPARE(dlg.Config(), (TRecordConfig{false, 0, 3600, true}));
+        dlg.SetConfig(TRecordConfig{true, 250000, -1, false});
+        QCOMPARE(dlg.Config(), (TRecordConfig{true, 100000, 0, false}));
+    }
+
+    void pointsAreShownWithThousandsSeparators() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TfrmOptions dlg;
+        dlg.SetConfig(TRecordConfig{false, 20000, 0, false});
+        QCOMPARE(dlg.edtSamplePoints->text(), QString("20,000"));
+    }
+};
+
+QTEST_MAIN(OptionsDialogTest)
+#include "OptionsDialogTest.moc"
