@@ -1,0 +1,99 @@
+#include "uConjoinHost.h"
+
+#include "uDockForm.h"
+
+#include <QCloseEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- TConjoinSite
+
+TConjoinSite::TConjoinSite(TConjoinDockHost* host) : TDockSite(host), FHost(host) {}
+
+void TConjoinSite::DockDrop(TDockableForm* form) {
+    // Inside a host the tiling takes drops, not the windows themselves.
+    form->SetDockSite(false);
+    FHost->UpdateCaption();
+}
+
+void TConjoinSite::UnDock(TDockableForm* form, QObject* newTarget) {
+    form->SetDockSite(true);
+    if (DockClientCount() == 2 && newTarget != this) {
+        // The last window left behind is floated when the host closes.
+        QPointer<TConjoinDockHost> host = FHost;
+        QMetaObject::invokeMethod(
+            FHost,
+            [host] {
+                if (host)
+                    host->close();
+            },
+            Qt::QueuedConnection);
+    }
+    FHost->UpdateCaption(form);
+}
+
+void TConjoinSite::ClientClosing(TDockableForm* form) {
+    FHost->UpdateCaption(form);
+    // The closing window still counts: at most one means it was the last one shown.
+    if (VisibleDockClientCount() <= 1)
+        FHost->hide();
+}
+
+void TConjoinSite::ClientShown(TDockableForm*) {
+    if (FHost->isHidden())
+        FHost->show();
+    FHost->UpdateCaption();
+}
+
+void TConjoinSite::ClientTitleChanged(TDockableForm*) {
+    FHost->UpdateCaption();
+}
+
+// ---------------------------------------------------------------- TConjoinDockHost
+
+TConjoinDockHost::TConjoinDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
+    MakeFloatingWindow(owner);
+    setObjectName(QStringLiteral("ConjoinDockHost"));
+    resize(590, 303);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    FCaptionBar = new TDockCaptionBar(this);
+    layout->addWidget(FCaptionBar);
+    FSite = new TConjoinSite(this);
+    layout->addWidget(FSite, 1);
+
+    connect(FCaptionBar, &TDockCaptionBar::Pressed, this,
+            [this](const QPoint& pos) { FGrab = pos - geometry().topLeft(); });
+    connect(FCaptionBar, &TDockCaptionBar::DragMoved, this,
+            [this](const QPoint& pos) { move(pos - FGrab); });
+    connect(FCaptionBar, &TDockCaptionBar::DragDropped, this,
+            [this](const QPoint& pos) { move(pos - FGrab); });
+    connect(FCaptionBar, &TDockCaptionBar::CloseClicked, this, &QWidget::close);
+    connect(this, &QWidget::windowTitleChanged, FCaptionBar, &TDockCaptionBar::SetTitle);
+}
+
+void TConjoinDockHost::UpdateCaption(TDockableForm* exclude) {
+    QString caption;
+    for (TDockableForm* form : FSite->DockClients()) {
+        if (form != exclude && !form->isHidden())
+            caption += form->Caption() + QLatin1Char(' ');
+    }
+    setWindowTitle(caption);
+    // An empty title would fall back to the application name; the bar shows it as is.
+    FCaptionBar->SetTitle(caption);
+}
+
+void TConjoinDockHost::FloatClient(TDockableForm* control) {
+    if (control)
+        control->ManualFloat(control->UndockedFloatRect());
+}
+
+void TConjoinDockHost::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (FSite->DockClientCount() <= 1) {
+        if (FSite->DockClientCount() == 1)
+            FloatClient(FSite->DockClients().constFirst());
+        deleteLater();
+    }
+}

@@ -1,0 +1,445 @@
+#include "uDockSite.h"
+
+#include "DockingUtils.h"
+#include "uDockForm.h"
+#include "uDockFrame.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+Qt::Orientation OrientationOf(TDockAlign align) {
+    return align == TDockAlign::Left || align == TDockAlign::Right ? Qt::Horizontal : Qt::Vertical;
+}
+
+bool GoesBefore(TDockAlign align) {
+    return align == TDockAlign::Left || align == TDockAlign::Top;
+}
+
+int Extent(const QSize& size, Qt::Orientation orientation) {
+    return orientation == Qt::Horizontal ? size.width() : size.height();
+}
+
+// The size a tile asks for along the splitter before it has been laid out.
+int PreferredExtent(QWidget* widget, Qt::Orientation orientation) {
+    if (auto* frame = qobject_cast<TDockFrame*>(widget)) {
+        if (TDockableForm* form = frame->Form()) {
+            const QSize undocked = form->UndockedSize();
+            if (undocked.isValid() && !undocked.isEmpty())
+                return Extent(undocked, orientation);
+        }
+    }
+    return std::max(Extent(widget->sizeHint(), orientation), 40);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TDockSite
+
+TDockSite::TDockSite(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FRoot = NewSplitter(Qt::Vertical);
+    layout->addWidget(FRoot);
+}
+
+TDockSite::~TDockSite() {
+    for (TDockableForm* form : std::as_const(FClients))
+        form->FSite = nullptr;
+    FClients.clear();
+}
+
+QSplitter* TDockSite::NewSplitter(Qt::Orientation orientation) {
+    auto* splitter = new QSplitter(orientation);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(4);
+    return splitter;
+}
+
+int TDockSite::VisibleDockClientCount() const {
+    return int(std::count_if(FClients.begin(), FClients.end(),
+                             [](TDockableForm* form) { return !form->isHidden(); }));
+}
+
+bool TDockSite::AcceptsClient(TDockableForm* form) const {
+    return form != nullptr;
+}
+
+TDockableForm* TDockSite::ClientAt(const QPoint& globalPos, TDockableForm* skip) const {
+    for (TDockableForm* form : FClients) {
+        if (form == skip || form->isHidden() || !form->Frame())
+            continue;
+        if (form->Frame()->ScreenRect().contains(globalPos))
+            return form;
+    }
+    return nullptr;
+}
+
+QRect TDockSite::DockPreviewRect(TDockableForm* form, const QPoint& globalPos) const {
+    TDockableForm* relativeTo = nullptr;
+    const TDockAlign align = DropAlign(globalPos, &relativeTo);
+    if (align == TDockAlign::None)
+        return {};
+    if (relativeTo) {
+        const QRect tile = relativeTo->Frame()->ScreenRect();
+        return DockZoneRect(tile.size(), align).translated(tile.topLeft());
+    }
+    return QRect(mapToGlobal(QPoint(0, 0)), size());
+}
+
+TDockAlign TDockSite::DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const {
+    *relativeTo = nullptr;
+    // The dragged window's own tile does not count as a neighbour.
+    TDockableForm* skip = nullptr;
+    for (TDockableForm* form : FClients) {
+        if (form->Frame() && form->Frame()->CurrentDrag())
+            skip = form;
+    }
+    if (TDockableForm* tile = ClientAt(globalPos, skip)) {
+        const QRect rect = tile->Frame()->ScreenRect();
+        const TDockAlign zone = CalcDockZone(rect.size(), globalPos - rect.topLeft());
+        if (zone != TDockAlign::None)
+            *relativeTo = tile;
+        return zone;
+    }
+    const int others = VisibleDockClientCount() - (skip && !skip->isHidden() ? 1 : 0);
+    return others == 0 ? TDockAlign::Client : TDockAlign::None;
+}
+
+void TDockSite::ResetBounds() {
+    FRoot->setGeometry(rect());
+    if (layout())
+        layout()->activate();
+}
+
+void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* relativeTo) {
+    TDockFrame* frame = form->Frame();
+    const Qt::Orientation orientation = OrientationOf(align);
+    const bool before = GoesBefore(align);
+
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->SetCaptionBarVisible(true);
+
+    QSplitter* splitter = FRoot;
+    int index = 0;
+    QWidget* neighbour = nullptr;
+    if (FRoot->count() == 0) {
+        splitter->setOrientation(orientation);
+    } else if (relativeTo && relativeTo->Frame()) {
+        neighbour = relativeTo->Frame();
+        splitter = qobject_cast<QSplitter*>(neighbour->parentWidget());
+        index = splitter->indexOf(neighbour);
+        if (splitter->orientation() != orientation && splitter->count() > 1) {
+            // Split the neighbour's place into a splitter of the other direction.
+            const QList<int> sizes = splitter->sizes();
+            QSplitter* inner = NewSplitter(orientation);
+            splitter->replaceWidget(index, inner);
+            inner->addWidget(neighbour);
+            splitter->setSizes(sizes);
+            splitter = inner;
+            index = 0;
+        }
+        splitter->setOrientation(orientation);
+        if (!before)
+            ++index;
+    } else {
+        if (FRoot->orientation() != orientation && FRoot->count() > 1) {
+            // The whole content becomes one side of a new root direction.
+            QSplitter* inner = NewSplitter(FRoot->orientation());
+            while (FRoot->count() > 0)
+                inner->addWidget(FRoot->widget(0));
+            FRoot->addWidget(inner);
+        }
+        FRoot->setOrientation(orientation);
+        index = before ? 0 : FRoot->count();
+    }
+
+    QList<int> sizes = splitter->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    splitter->insertWidget(index, frame);
+    frame->setVisible(!form->isHidden());
+    splitter->setStretchFactor(index, align == TDockAlign::Client ? 1 : 0);
+
+    const int available = Extent(splitter->size(), orientation);
+    if (total <= 0 || available <= 0) {
+        // Not laid out yet (a collapsed panel): ask for the preferred sizes.
+        QList<int> preferred;
+        for (int i = 0; i < splitter->count(); ++i)
+            preferred << PreferredExtent(splitter->widget(i), orientation);
+        splitter->setSizes(preferred);
+    } else if (neighbour) {
+        const int neighbourIndex = splitter->indexOf(neighbour);
+        const int oldIndex = neighbourIndex > index ? neighbourIndex - 1 : neighbourIndex;
+        const int half = sizes.value(oldIndex) / 2;
+        sizes[oldIndex] -= half;
+        sizes.insert(index, half);
+        splitter->setSizes(sizes);
+    } else {
+        const int wanted = std::min(PreferredExtent(frame, orientation), total / 2);
+        for (int& s : sizes)
+            s = int(qint64(s) * (total - wanted) / total);
+        sizes.insert(index, wanted);
+        splitter->setSizes(sizes);
+    }
+
+    form->FSite = this;
+    FClients.append(form);
+    emit ClientDocked(form);
+    DockDrop(form);
+}
+
+void TDockSite::Remove(TDockableForm* form, QObject* newTarget) {
+    if (!FClients.contains(form))
+        return;
+    UnDock(form, newTarget);
+    FClients.removeOne(form);
+    form->FSite = nullptr;
+    if (TDockFrame* frame = form->Frame()) {
+        frame->hide();
+        frame->setParent(nullptr);
+    }
+    PruneSplitters();
+    emit ClientUndocked(form);
+}
+
+void TDockSite::PruneSplitters() {
+    // Repeat until stable: drop empty inner splitters, lift lone children.
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        const QList<QSplitter*> splitters = FRoot->findChildren<QSplitter*>();
+        for (QSplitter* inner : splitters) {
+            auto* parent = qobject_cast<QSplitter*>(inner->parentWidget());
+            if (!parent)
+                continue;
+            if (inner->count() == 0) {
+                delete inner;
+                changed = true;
+                break;
+            }
+            if (inner->count() == 1) {
+                const QList<int> sizes = parent->sizes();
+                const int index = parent->indexOf(inner);
+                QWidget* child = inner->widget(0);
+                parent->replaceWidget(index, child);
+                parent->setSizes(sizes);
+                delete inner;
+                changed = true;
+                break;
+            }
+        }
+        if (!changed && FRoot->count() == 1) {
+            if (auto* inner = qobject_cast<QSplitter*>(FRoot->widget(0))) {
+                const QList<int> sizes = inner->sizes();
+                FRoot->setOrientation(inner->orientation());
+                while (inner->count() > 0)
+                    FRoot->addWidget(inner->widget(0));
+                delete inner;
+                FRoot->setSizes(sizes);
+                changed = true;
+            }
+        }
+    }
+}
+
+void TDockSite::DockDrop(TDockableForm*) {}
+void TDockSite::UnDock(TDockableForm*, QObject*) {}
+void TDockSite::ClientClosing(TDockableForm*) {}
+void TDockSite::ClientShown(TDockableForm*) {}
+void TDockSite::ClientTitleChanged(TDockableForm*) {}
+
+// ---------------------------------------------------------------- TDockPanel
+
+TDockPanel::TDockPanel(Kind kind, TDockArea* area) : TDockSite(area), FKind(kind), FArea(area) {
+    setAutoFillBackground(true);
+    if (kind == Kind::Left) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+        setPalette(pal);
+    }
+}
+
+bool TDockPanel::AcceptsClient(TDockableForm* form) const {
+    return form != nullptr;
+}
+
+QRect TDockPanel::DockPreviewRect(TDockableForm* form, const QPoint& globalPos) const {
+    const QWidget* main = FArea->MainForm();
+    switch (FKind) {
+    case Kind::Left:
+        // A band one third of the main window wide along its left edge.
+        return QRect(mapToGlobal(QPoint(0, 0)), QSize(main->width() / 3, height()));
+    case Kind::Bottom: {
+        const int third = main->height() / 3;
+        return QRect(mapToGlobal(QPoint(0, -third)), QSize(width(), height() + third));
+    }
+    case Kind::Central:
+        break;
+    }
+    return TDockSite::DockPreviewRect(form, globalPos);
+}
+
+TDockAlign TDockPanel::DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const {
+    if (FKind == Kind::Central)
+        return TDockSite::DropAlign(globalPos, relativeTo);
+    *relativeTo = nullptr;
+    if (VisibleDockClientCount() == 0)
+        return TDockAlign::Client;
+    return FKind == Kind::Left ? TDockAlign::Bottom : TDockAlign::Right;
+}
+
+QRect TDockPanel::InfluenceRect() const {
+    // A collapsed panel is zero pixels wide; a margin lets a drag near the edge reach it.
+    return QRect(mapToGlobal(QPoint(0, 0)), size()).adjusted(-10, -10, 10, 10);
+}
+
+void TDockPanel::DockDrop(TDockableForm*) {
+    if (FKind != Kind::Central && DockClientCount() >= 1)
+        FArea->ShowDockPanel(this, true);
+    ResetBounds();
+}
+
+void TDockPanel::UnDock(TDockableForm*, QObject*) {
+    if (FKind != Kind::Central && DockClientCount() == 1)
+        FArea->ShowDockPanel(this, false);
+}
+
+void TDockPanel::ClientClosing(TDockableForm*) {
+    FArea->ShowDockPanel(this, false);
+}
+
+void TDockPanel::ClientShown(TDockableForm* form) {
+    const bool collapsed = (FKind == Kind::Left && FArea->LeftWidth() == 0) ||
+                           (FKind == Kind::Bottom && FArea->BottomHeight() == 0);
+    if (collapsed)
+        FArea->ShowDockPanel(this, true, form);
+}
+
+// ---------------------------------------------------------------- TSplitterBar
+
+TSplitterBar::TSplitterBar(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), FOrientation(orientation) {
+    setCursor(orientation == Qt::Vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+void TSplitterBar::mousePressEvent(QMouseEvent* event) {
+    FLast = event->globalPosition().toPoint();
+    event->accept();
+}
+
+void TSplitterBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->globalPosition().toPoint();
+    const QPoint delta = pos - FLast;
+    FLast = pos;
+    emit Dragged(FOrientation == Qt::Vertical ? delta.x() : delta.y());
+}
+
+void TSplitterBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+}
+
+// ---------------------------------------------------------------- TDockArea
+
+TDockArea::TDockArea(QWidget* mainForm, QWidget* parent)
+    : QWidget(parent), FMainForm(mainForm ? mainForm : this) {
+    FLeft = new TDockPanel(TDockPanel::Kind::Left, this);
+    FLeft->setObjectName(QStringLiteral("LeftDockPanel"));
+    FBottom = new TDockPanel(TDockPanel::Kind::Bottom, this);
+    FBottom->setObjectName(QStringLiteral("BottomDockPanel"));
+    FCentral = new TDockPanel(TDockPanel::Kind::Central, this);
+    FCentral->setObjectName(QStringLiteral("Panel1"));
+    FVSplitter = new TSplitterBar(Qt::Vertical, this);
+    FVSplitter->setObjectName(QStringLiteral("VSplitter"));
+    FVSplitter->hide();
+    FHSplitter = new TSplitterBar(Qt::Horizontal, this);
+    FHSplitter->setObjectName(QStringLiteral("HSplitter"));
+    FHSplitter->hide();
+
+    connect(FVSplitter, &TSplitterBar::Dragged, this, [this](int delta) {
+        SetLeftWidth(std::clamp(FLeftWidth + delta, 30, std::max(30, width() - 34)));
+    });
+    connect(FHSplitter, &TSplitterBar::Dragged, this, [this](int delta) {
+        SetBottomHeight(std::clamp(FBottomHeight - delta, 30, std::max(30, height() - 34)));
+    });
+    if (FMainForm != this)
+        FMainForm->installEventFilter(this);
+}
+
+void TDockArea::SetLeftWidth(int width) {
+    FLeftWidth = std::max(0, width);
+    LayoutPanels();
+}
+
+void TDockArea::SetBottomHeight(int height) {
+    FBottomHeight = std::max(0, height);
+    LayoutPanels();
+}
+
+void TDockArea::ShowDockPanel(TDockPanel* APanel, bool MakeVisible, TDockableForm* Client) {
+    if (!APanel || APanel->PanelKind() == TDockPanel::Kind::Central)
+        return;
+    if (!MakeVisible && APanel->VisibleDockClientCount() > 1)
+        return;
+    const bool left = APanel->PanelKind() == TDockPanel::Kind::Left;
+    (left ? FVSplitter : FHSplitter)->setVisible(MakeVisible);
+    if (left)
+        FLeftWidth = MakeVisible ? FMainForm->width() / 4 : 0;
+    else
+        FBottomHeight = MakeVisible ? FMainForm->height() / 3 : 0;
+    LayoutPanels();
+    if (MakeVisible && Client)
+        Client->show();
+}
+
+void TDockArea::FormResize() {
+    // Only a panel that shows something is opened; an empty one stays collapsed.
+    if (FLeft->VisibleDockClientCount() == 0)
+        return;
+    FVSplitter->show();
+    SetLeftWidth(ResizeLeftWidth);
+    FLeft->ResetBounds();
+}
+
+void TDockArea::resizeEvent(QResizeEvent*) {
+    LayoutPanels();
+}
+
+bool TDockArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FMainForm && event->type() == QEvent::Resize)
+        FormResize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDockArea::LayoutPanels() {
+    const int w = width();
+    const int h = height();
+    const int thick = TSplitterBar::Thickness;
+    const bool vSplit = !FVSplitter->isHidden();
+    const bool hSplit = !FHSplitter->isHidden();
+
+    const int leftWidth = std::min(FLeftWidth, std::max(0, w - (vSplit ? thick : 0)));
+    FLeft->setGeometry(0, 0, leftWidth, h);
+    int x = leftWidth;
+    if (vSplit) {
+        FVSplitter->setGeometry(x, 0, thick, h);
+        x += thick;
+    }
+    const int restWidth = std::max(0, w - x);
+    const int bottomHeight = std::min(FBottomHeight, std::max(0, h - (hSplit ? thick : 0)));
+    FBottom->setGeometry(x, h - bottomHeight, restWidth, bottomHeight);
+    int centralHeight = h - bottomHeight;
+    if (hSplit) {
+        centralHeight = std::max(0, centralHeight - thick);
+        FHSplitter->setGeometry(x, centralHeight, restWidth, thick);
+    }
+    FCentral->setGeometry(x, 0, restWidth, centralHeight);
+}

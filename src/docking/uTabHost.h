@@ -1,0 +1,45 @@
+#pragma once
+
+// A floating window holding tool windows as tab pages, created when one is dropped
+// on the middle of another floating window.
+
+#include "uDockFrame.h"
+
+#include <QList>
+
+class QTabWidget;
+class TDockableForm;
+
+class TTabDockHost : public TFramelessWindow {
+    Q_OBJECT
+public:
+    explicit TTabDockHost(QWidget* owner = nullptr);
+
+    QTabWidget* PageControl1() const { return FPages; }
+    TDockCaptionBar* CaptionBar() const { return FCaptionBar; }
+    QString Caption() const { return windowTitle(); }
+    QList<TDockableForm*> DockClients() const;
+    int DockClientCount() const;
+    // Screen rectangle proposed for a drop on the page control.
+    QRect DockPreviewRect() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TDockableForm;
+    void Insert(TDockableForm* form);
+    void Remove(TDockableForm* form, QObject* newTarget);
+    void ClientVisibilityChanged(TDockableForm* form);
+    void ClientTitleChanged(TDockableForm* form);
+    void UpdateHostCaption();
+
+    QTabWidget* FPages;
+    TDockCaptionBar* FCaptionBar;
+    QPoint FGrab;
+    // A press on a tab: which page, where; a drag starts past the drag distance.
+    int FPressedTab = -1;
+    QPoint FTabPressPos;
+    bool FTabDragging = false;
+};
