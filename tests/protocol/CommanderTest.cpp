@@ -1,7 +1,9 @@
+#include "DateTimeQt.h"
 #include "uQL200.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -69,6 +71,7 @@ private slots:
     void receiverMaySendFromInsideReceive();
     void resetReceiveStateDropsAPartialFrame();
     void dotAndFsFollowTheLocale();
+    void dateTimeDoublesAndQDateTime();
 };
 
 void CommanderTest::builders_data() {
@@ -365,6 +368,20 @@ void CommanderTest::dotAndFsFollowTheLocale() {
     const TCommander system;
     QCOMPARE(system.Dot(), QLocale::system().decimalPoint());
     QCOMPARE(system.WaiteACKTimeOuts(), quint16{200});
+}
+
+void CommanderTest::dateTimeDoublesAndQDateTime() {
+    const QDateTime noon(QDate(2019, 3, 5), QTime(12, 0), Qt::LocalTime);
+    QCOMPARE(ql::ToDateTimeDouble(noon).value_or(-1), 43529.5);
+    QCOMPARE(ql::FromDateTimeDouble(43529.5), noon);
+    const QDateTime ms(QDate(1899, 12, 29), QTime(6, 0, 0, 250), Qt::LocalTime);
+    QCOMPARE(ql::FromDateTimeDouble(*ql::ToDateTimeDouble(ms)), ms);
+    QVERIFY(!ql::ToDateTimeDouble(QDateTime()).has_value());
+    QVERIFY(!ql::FromDateTimeDouble(std::nan("")).isValid());
+    // Shown in a locale with other separators, the same instant.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QCOMPARE(german.toString(ql::FromDateTimeDouble(43529.5), QStringLiteral("dd.MM.yyyy HH:mm")),
+             QStringLiteral("05.03.2019 12:00"));
 }
 
 QTEST_GUILESS_MAIN(CommanderTest)
