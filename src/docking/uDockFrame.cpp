@@ -259,7 +259,9 @@ void TDockFrame::SetCaptionBarVisible(bool visible) {
 }
 
 void TDockFrame::Float(const QRect& screenRect) {
-    if (!isWindow())
+    // A frame just taken out of a site has no parent: give it back to the owner so it
+    // stays above it and goes with it.
+    if (!isWindow() || parentWidget() != FOwner)
         MakeFloatingWindow(FOwner);
     else
         setContentsMargins(ResizeMargin, ResizeMargin, ResizeMargin, ResizeMargin);
