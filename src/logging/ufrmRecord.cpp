@@ -1,0 +1,427 @@
+#include "ufrmRecord.h"
+
+#include "Measurement.h"
+#include "RecordGrid.h"
+#include "StoredPackets.h"
+#include "uQL200.h"
+#include "ufrmChart.h"
+
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+QString unitOf(const std::string& unit) {
+    return fromUtf8(ql::DisplayUnit(unit));
+}
+
+QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& hint,
+                        QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(parent);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setFixedSize(68, 32);
+    return b;
+}
+
+} // namespace
+
+TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
+    : TDockableForm(owner),
+      FClock(clock ? std::move(clock) : std::make_unique<SystemRecordClock>()) {
+    SetCaption(QStringLiteral("Record"));
+    resize(632, 543);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto* toolbar = new QWidget(this);
+    toolbar->setFixedHeight(36);
+    auto* bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(0);
+    btnClear = makeButton(toolbar, QStringLiteral("      Clear      "),
+                          QStringLiteral("Clear records"), QStyle::SP_TrashIcon);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnSave = makeButton(toolbar, QStringLiteral("Save"), QStringLiteral("Save to file"),
+                         QStyle::SP_DialogSaveButton);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnLoad = makeButton(toolbar, QStringLiteral("Load"), QStringLiteral("Load from file"),
+                         QStyle::SP_DialogOpenButton);
+    btnLoad->setObjectName(QStringLiteral("btnLoad"));
+    btnPrint = makeButton(toolbar, QStringLiteral("Print"), QStringLiteral("Print records"),
+                          QStyle::SP_FileDialogContentsView);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    // Record files and printing come with their own change; until then the
+    // buttons are shown but cannot be used.
+    btnSave->setEnabled(false);
+    btnLoad->setEnabled(false);
+    btnPrint->setEnabled(false);
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint})
+        bar->addWidget(b);
+    bar->addStretch(1);
+
+    FModel = new RecordModel(this);
+    DBGrid1 = new RecordGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setRecordModel(FModel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(DBGrid1, 1);
+
+    connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
+    SetColumns();
+}
+
+TfrmRecord::~TfrmRecord() {
+    FClock->StopTimer();
+}
+
+void TfrmRecord::SetMessageBoxes(MessageBoxes* boxes) {
+    FBoxes = boxes ? boxes : &FQtBoxes;
+}
+
+void TfrmRecord::SetIsSave(bool value) {
+    FIsSave = value;
+    FHideColumn = !value;
+    SetColumns();
+}
+
+QString TfrmRecord::Dot() const {
+    return FCommander ? FCommander->Dot() : QLocale::system().decimalPoint();
+}
+
+QLocale TfrmRecord::Locale() const {
+    return FCommander ? FCommander->Fs() : QLocale::system();
+}
+
+// --- settings ---------------------------------------------------------------
+
+void TfrmRecord::RestartTimer() {
+    if (FRuning && FRate > 0)
+        FClock->StartTimer(FRate * 1000, [this] { tmrRecordTimer(); });
+    else
+        FClock->StopTimer();
+}
+
+void TfrmRecord::SetRate(int value) {
+    if (value == FRate)
+        return;
+    FRate = value;
+    RestartTimer();
+}
+
+void TfrmRecord::SetRuning(bool value) {
+    FRuning = value;
+    RestartTimer();
+}
+
+// --- packets ----------------------------------------------------------------
+
+void TfrmRecord::Receive(const uint8_t* Data, uint32_t Size) {
+    if (!Data)
+        return;
+    FData = QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    FHaveNewData = true;
+    const auto* copy = reinterpret_cast<const uint8_t*>(FData.constData());
+    if (FIsSave) {
+        ql::SavedReading saved;
+        ql::DecodeSavedReading(copy, Size, saved);
+        FLEAD_X = saved.measurement.has(ql::kFlagLeadX);
+        if (Display(copy, Size) && FLEAD_X && RecordCount() > 0) {
+            const int last = RecordCount() - 1;
+            RecordRow row = FModel->store().row(last);
+            row.mainValue = QStringLiteral("Lead Error");
+            FModel->replaceRow(last, row);
+        }
+        return;
+    }
+    ql::Measurement m;
+    ql::DecodeMeasurement(copy, Size, m);
+    FLEAD_X = m.has(ql::kFlagLeadX);
+    // With a lead error nothing is recorded; with a positive rate the interval
+    // timer records the newest packet.
+    if (!FLEAD_X && FRate <= 0)
+        Display(copy, Size);
+}
+
+void TfrmRecord::tmrRecordTimer() {
+    if (FData.isEmpty() || FIsSave || FLEAD_X || !FHaveNewData)
+        return;
+    Display(reinterpret_cast<const uint8_t*>(FData.constData()), uint32_t(FData.size()));
+    FHaveNewData = false;
+}
+
+bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
+    if (!Data)
+        return false;
+    const std::string dot = Dot().toStdString();
+    ql::Measurement m;
+    ql::DecodeStatus status;
+    double savedTime = std::nan("");
+    if (FIsSave) {
+        ql::SavedReading saved;
+        status = ql::DecodeSavedReading(Data, Size, saved, dot);
+        m = std::move(saved.measurement);
+        // A timestamp that is no real date leaves the row's time empty.
+        savedTime = ql::PackedTimeToDateTime(saved.savedTime).value_or(std::nan(""));
+    } else {
+        status = ql::DecodeMeasurement(Data, Size, m, dot);
+    }
+    if (status != ql::DecodeStatus::Ok)
+        return false;
+
+    FMeasureCode = m.measureCode;
+    FRange = m.range;
+    SetModeNames(m);
+    const ql::RangeBounds bounds =
+        ql::NextRangeBounds(m.measureCode, m.range, ql::RangeBounds{FRangeMin, FRangeMax});
+    FRangeMin = bounds.min;
+    FRangeMax = bounds.max;
+    SetMainValue(m);
+
+    if (!FIsSave && FMainOL > 2)
+        return false;
+
+    if (!FIsSave && FClear) {
+        // A new function starts a new table: the reading that shows the
+        // change becomes its first row.
+        ClearRecords();
+        FClear = false;
+        FOldValue.clear();
+    }
+
+    if (!FIsSave) {
+        const bool full = !FRecord_IsInfinite && RecordCount() >= FRecord_Points;
+        if (full || (FIsSkipRepeat && FOldValue == FMainValue)) {
+            FOldValue = FMainValue;
+            return true;
+        }
+    }
+
+    RecordRow row;
+    row.modePrimary = FPriMode;
+    row.modeSecondary = FSecMode;
+    row.rangeMin = FRangeMin;
+    row.rangeMax = FRangeMax;
+
+    FAux1 = m.has(ql::kFlagAux1);
+    FAux2 = m.has(ql::kFlagAux2);
+    FAux3 = m.has(ql::kFlagAux3);
+    FBar = m.has(ql::kFlagBar);
+    FRel = m.has(ql::kFlagRel);
+    FMaxMin = m.has(ql::kFlagMaxMin);
+    FCOMP = m.has(ql::kFlagComp);
+    FRecord_ = m.has(ql::kFlagRecord);
+    QStringList other;
+    if (FMaxMin)
+        other << QStringLiteral("MaxMin");
+    if (FRel)
+        other << QStringLiteral("Rel");
+    row.modeOther = other.join(u',');
+
+    bool filled;
+    if (FMaxMin)
+        filled = FillMaxMin(m, row);
+    else if (FCOMP)
+        filled = FillCompare(m, row);
+    else if (FRecord_)
+        filled = FillRecord(m, row);
+    else
+        filled = FillNormal(m, row);
+    if (!filled)
+        return false;
+    SetColumns();
+
+    row.no = FIsSave ? FSaveID : RecordCount() + 1;
+    row.time = FIsSave ? savedTime : FClock->Now();
+    FModel->append(row);
+
+    if (!FIsSave)
+        ChartPoint(row.time, FFMainValue);
+    FOldValue = FMainValue;
+    return true;
+}
+
+void TfrmRecord::SetModeNames(const ql::Measurement& m) {
+    if (const auto pri = ql::PrimaryModeName(m.measureCode))
+        FPriMode = fromUtf8(*pri);
+    if (const auto sec = ql::SecondaryModeName(m.measureCode))
+        FSecMode = fromUtf8(*sec);
+    if (FIsSave)
+        return;
+    if (FPriMode != FPrevMode)
+        FClear = true;
+    FPrevMode = FPriMode;
+}
+
+void TfrmRecord::SetMainValue(const ql::Measurement& m) {
+    FMainOL = m.main.overload;
+    switch (FMainOL) {
+    case 0:
+        if (FIsSave)
+            return;
+        FMainValue = fromUtf8(m.main.text);
+        if (FChart)
+            FChart->SetYLableFormat(QString::fromStdString(ql::FixedFormatString(m.main.decimals)));
+        FFMainValue = Locale().toFloat(FMainValue);
+        return;
+    case 1:
+        FMainValue = QStringLiteral("OL");
+        FFMainValue = float(FRangeMax);
+        return;
+    case 2:
+        FMainValue = QStringLiteral("-OL");
+        FFMainValue = float(FRangeMin);
+        return;
+    default:
+        FMainValue = QStringLiteral("-----");
+        FFMainValue = 0.0f;
+        return;
+    }
+}
+
+void TfrmRecord::SetColumns() {
+    if (!DBGrid1)
+        return;
+    const bool compare = FCOMP && !FMaxMin;
+    const bool show[3] = {FAux1 || !FHideColumn, FAux2 || !FHideColumn, FAux3 || !FHideColumn};
+    for (int k = 0; k < 3; ++k) {
+        const int valueColumn = RecordField::AAux1Value + 2 * k;
+        // The compare layout writes texts into the value columns only.
+        DBGrid1->setColumnHidden(valueColumn, !(compare || show[k]));
+        DBGrid1->setColumnHidden(valueColumn + 1, compare || !show[k]);
+    }
+}
+
+// --- value fillers ----------------------------------------------------------
+
+bool TfrmRecord::FillNormal(const ql::Measurement& m, RecordRow& row) {
+    if (Refuses(m.main.overload))
+        return false;
+    row.mainValue = fromUtf8(m.main.text);
+    row.mainUnit = unitOf(m.main.unit);
+    QString* values[3] = {&row.aux1Value, &row.aux2Value, &row.aux3Value};
+    QString* units[3] = {&row.aux1Unit, &row.aux2Unit, &row.aux3Unit};
+    for (int k = 0; k < 3; ++k) {
+        if (!m.auxPresent[size_t(k)])
+            continue;
+        const ql::Reading& aux = m.aux[size_t(k)];
+        if (Refuses(aux.overload))
+            return false;
+        *values[k] = fromUtf8(aux.text);
+        *units[k] = unitOf(aux.unit);
+    }
+    return true;
+}
+
+bool TfrmRecord::FillMaxMin(const ql::Measurement& m, RecordRow& row) {
+    const ql::Reading* readings[4] = {&m.main, &m.aux[0], &m.aux[1], &m.aux[2]};
+    QString* values[4] = {&row.mainValue, &row.aux1Value, &row.aux2Value, &row.aux3Value};
+    for (int k = 0; k < 4; ++k) {
+        if (Refuses(readings[k]->overload))
+            return false;
+        *values[k] = fromUtf8(readings[k]->text);
+    }
+    const QString unit = unitOf(m.maxMinUnit);
+    row.mainUnit = row.aux1Unit = row.aux2Unit = row.aux3Unit = unit;
+    return true;
+}
+
+bool TfrmRecord::FillCompare(const ql::Measurement& m, RecordRow& row) {
+    if (Refuses(m.main.overload))
+        return false;
+    row.mainValue = fromUtf8(m.main.text);
+    row.mainUnit = unitOf(m.main.unit);
+    if (!FIsSave && FChart)
+        FChart->SetAUnit(row.mainUnit);
+    FCOMPMode = m.compare.mode;
+    FCOMPResult = m.compare.result;
+    FCOMPDot = m.compare.decimals;
+    FCOMPValue1 = m.compare.value1;
+    FCOMPValue2 = m.compare.value2;
+    const std::string dot = Dot().toStdString();
+    row.modeOther = QStringLiteral("Comp %1").arg(FCOMPResult == 0 ? QStringLiteral("Pass")
+                                                                   : QStringLiteral("Fail"));
+    row.aux1Value = fromUtf8(ql::CompareModeText(FCOMPMode));
+    row.aux3Value = fromUtf8(ql::CompareLimitText(FCOMPValue1, FCOMPDot, dot));
+    if (!row.aux1Value.isEmpty() && ql::CompareHasTwoLimits(FCOMPMode))
+        row.aux2Value = fromUtf8(ql::CompareLimitText(FCOMPValue2, FCOMPDot, dot));
+    return true;
+}
+
+bool TfrmRecord::FillRecord(const ql::Measurement& m, RecordRow& row) {
+    if (Refuses(m.main.overload))
+        return false;
+    row.mainValue = fromUtf8(m.main.text);
+    row.mainUnit = unitOf(m.main.unit);
+    if (!FIsSave && FChart)
+        FChart->SetAUnit(row.mainUnit);
+    return true;
+}
+
+// --- table and chart --------------------------------------------------------
+
+void TfrmRecord::ChartPoint(double time, float value) {
+    if (!FChart)
+        return;
+    uint8_t point[12];
+    std::memcpy(point, &time, 8);
+    std::memcpy(point + 8, &value, 4);
+    FChart->Receive(point, sizeof point);
+}
+
+void TfrmRecord::ClearChart() {
+    if (FChart)
+        FChart->ClearCurve();
+    FChartRowOffset = RecordCount();
+}
+
+void TfrmRecord::ClearRecords() {
+    FModel->clear();
+    ClearChart();
+}
+
+void TfrmRecord::btnClearClick() {
+    if (!FBoxes->Question(this,
+                          QStringLiteral("Are you sure that you want to delete this record?")))
+        return;
+    ClearRecords();
+}
+
+std::optional<float> TfrmRecord::ChartValueOf(const RecordRow& row) const {
+    if (row.mainValue == u"OL")
+        return float(row.rangeMax);
+    if (row.mainValue == u"-OL")
+        return float(row.rangeMin);
+    bool ok = false;
+    const float v = Locale().toFloat(row.mainValue, &ok);
+    return ok ? std::optional<float>(v) : std::nullopt;
+}
+
+void TfrmRecord::AppendLoadedRows(const QList<RecordRow>& rows) {
+    // The loaded rows follow the rows already held; the chart shows only
+    // them, so its first point belongs to the first loaded row.
+    ClearChart();
+    for (const RecordRow& row : rows) {
+        FModel->append(row);
+        ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
+    }
+}
