@@ -7,6 +7,7 @@
 #include "uTabHost.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 
 TDockableForm::TDockableForm(QWidget* owner) : QWidget(nullptr) {
     FFrame = new TDockFrame(this, owner);
@@ -79,7 +80,7 @@ void TDockableForm::Detach(QObject* newTarget) {
         FTabHost->Remove(this, newTarget);
     } else {
         // Leaving the floating state: that size is the one to float again with.
-        FUndockedSize = FFrame->size();
+        FUndockedSize = FPlaced ? FFrame->size() : NaturalFrameSize();
     }
     if (!FUndockedSize.isValid() || FUndockedSize.isEmpty())
         FUndockedSize = FFrame->sizeHint().expandedTo(QSize(120, 80));
@@ -108,9 +109,18 @@ void TDockableForm::ManualFloat(const QRect& screenRect) {
         Detach(nullptr);
     FDockSite = true;
     FFrame->Float(screenRect);
+    FPlaced = true;
     FUndockedSize = screenRect.size();
     FFrame->setWindowTitle(windowTitle());
     FFrame->setVisible(!isHidden());
+}
+
+QSize TDockableForm::NaturalFrameSize() const {
+    const QSize inner = testAttribute(Qt::WA_Resized)
+                            ? size()
+                            : sizeHint().expandedTo(minimumSizeHint()).expandedTo(QSize(120, 60));
+    const int margin = TFramelessWindow::ResizeMargin;
+    return inner + QSize(2 * margin, TDockCaptionBar::BarHeight + 2 * margin);
 }
 
 QRect TDockableForm::UndockedFloatRect() const {
@@ -129,14 +139,25 @@ void TDockableForm::setVisible(bool visible) {
         FTabHost->ClientVisibilityChanged(this);
         return;
     }
-    FFrame->setVisible(visible);
     if (FSite) {
+        FFrame->setVisible(visible);
         if (visible)
             FSite->ClientShown(this);
         emit FSite->ClientVisibilityChanged(this);
-    } else if (visible) {
-        FFrame->raise();
+        return;
     }
+    if (visible && !FPlaced) {
+        // First shown as a floating window: its own size, centred on its owner.
+        QRect rect(QPoint(0, 0), NaturalFrameSize());
+        const QWidget* owner = FFrame->Owner();
+        rect.moveCenter(owner ? owner->frameGeometry().center()
+                              : FFrame->screen()->availableGeometry().center());
+        FFrame->setGeometry(rect);
+        FPlaced = true;
+    }
+    FFrame->setVisible(visible);
+    if (visible)
+        FFrame->raise();
 }
 
 void TDockableForm::closeEvent(QCloseEvent* event) {

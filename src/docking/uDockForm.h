@@ -107,6 +107,8 @@ private:
     friend class TTransparentDragDockObject;
 
     void RecordUndockedPosition();
+    // Frame size for the window's own size (set by resize() or its size hint).
+    QSize NaturalFrameSize() const;
     // Takes the form out of its site or tab host, telling it where the form goes.
     void Detach(QObject* newTarget);
 
@@ -121,4 +123,6 @@ private:
     bool FFloatOnCloseDock = false;
     bool FDragDockable = true;
     bool FDockSite = true;
+    // The floating frame has been given a place (by ManualFloat or a first show).
+    bool FPlaced = false;
 };

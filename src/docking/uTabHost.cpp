@@ -175,10 +175,9 @@ bool TTabDockHost::eventFilter(QObject* watched, QEvent* event) {
         const bool dragging = FTabDragging;
         FPressedTab = -1;
         FTabDragging = false;
-        if (dragging && frame) {
+        // The tab bar sees the release too, so it does not keep a stale pressed tab.
+        if (dragging && frame)
             frame->EndDrag(mouse->globalPosition().toPoint());
-            return true;
-        }
         break;
     }
     default:

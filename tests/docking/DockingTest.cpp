@@ -68,6 +68,8 @@ private slots:
     void leftPanelPreviewIsAThirdOfTheMainWindow();
     void windowOverAnotherInAPanelDocksBesideIt();
     void dragByCaptionBarWithMouseEndToEnd();
+    void dockedWindowDraggedOutFloatsAtItsOwnSize();
+    void dropOnATileOfAConjoinHostJoinsIt();
     void previewWindowSettings();
     void closingDockedWindowWithFloatOnCloseDockFloatsIt();
     void notDockableWindowOnlyMoves();
@@ -471,6 +473,72 @@ void DockingTest::dragByCaptionBarWithMouseEndToEnd() {
     QTRY_VERIFY(guard.isNull());
     QVERIFY(save->IsFloating());
     QCOMPARE(save->Frame()->size(), QSize(400, 300));
+}
+
+void DockingTest::dockedWindowDraggedOutFloatsAtItsOwnSize() {
+    MainWindow main;
+    // Docked before it ever floated: its undocked size is its own size plus our frame
+    // (4-pixel margins, 20-pixel caption bar).
+    auto* lcd = main.Docked(main.area->LeftDockPanel(), "LCD", TDockAlign::Client);
+    QCOMPARE(lcd->UndockedSize(), QSize(208, 178));
+    QCoreApplication::processEvents();
+    TDockCaptionBar* bar = lcd->Frame()->CaptionBar();
+    const QPoint grab(30, 10);
+    const QPoint drop(1500, 500);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(bar, grab + QPoint(30, 0));
+    // Docked windows stay in place while dragged; the preview shows where it floats.
+    QCOMPARE(lcd->HostDockPanel(), main.area->LeftDockPanel());
+    QTest::mouseMove(bar, bar->mapFromGlobal(drop));
+    TTransparentDragDockObject* drag = lcd->Frame()->CurrentDrag();
+    QVERIFY(drag);
+    QCOMPARE(drag->Target().kind, TDockTarget::Kind::None);
+    QCOMPARE(drag->DockRect(), QRect(drop - grab, QSize(208, 178)));
+    QVERIFY(drag->Preview()->isVisible());
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, bar->mapFromGlobal(drop));
+
+    QVERIFY(lcd->IsFloating());
+    QVERIFY(lcd->Frame()->isVisible());
+    QCOMPARE(lcd->Frame()->geometry(), QRect(drop - grab, QSize(208, 178)));
+    QCOMPARE(main.area->LeftWidth(), 0);
+
+    // A window shown floating without a place gets its own size, centred on its owner.
+    auto* fresh = new TDockableForm(&main.window);
+    fresh->resize(200, 100);
+    fresh->show();
+    QCOMPARE(fresh->Frame()->size(), QSize(208, 128));
+    QCOMPARE(fresh->Frame()->geometry().center(), main.window.frameGeometry().center());
+}
+
+void DockingTest::dropOnATileOfAConjoinHostJoinsIt() {
+    QWidget owner;
+    auto* a = MakeFloating(&owner, "A", QRect(1200, 100, 500, 300));
+    auto* b = MakeFloating(&owner, "B", QRect(1800, 100, 250, 180));
+    auto* c = MakeFloating(&owner, "C", QRect(1800, 400, 250, 180));
+    auto* host = qobject_cast<TConjoinDockHost*>(DockOnto(a, b, TDockAlign::Right));
+    QVERIFY(host);
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+
+    // Over the bottom band of tile A (windows in a host are no drop targets
+    // themselves): the host's tiling proposes the bottom half of that tile.
+    const QRect tileA = a->Frame()->ScreenRect();
+    const QPoint over = tileA.topLeft() + QPoint(tileA.width() / 2, tileA.height() - 5);
+    const TDockTarget target = FindDockTarget(c, over);
+    QCOMPARE(target.kind, TDockTarget::Kind::Site);
+    QCOMPARE(target.site, host->Site());
+    QCOMPARE(target.relativeTo, a);
+    QCOMPARE(target.zone, TDockAlign::Bottom);
+    QCOMPARE(target.dockRect, QRect(tileA.left(), tileA.top() + tileA.height() / 2, tileA.width(),
+                                    tileA.height() - tileA.height() / 2));
+    {
+        TTransparentDragDockObject drag(c, QPoint(5, 5));
+        drag.Drop(over);
+    }
+    QCOMPARE(c->HostConjoin(), host);
+    QCOMPARE(host->Caption(), QString("A B C "));
+    QVERIFY(!c->IsDockSite());
+    QVERIFY(c->Frame()->ScreenRect().top() > a->Frame()->ScreenRect().bottom());
+    QVERIFY(c->Frame()->ScreenRect().right() < b->Frame()->ScreenRect().left());
 }
 
 void DockingTest::previewWindowSettings() {
