@@ -2,6 +2,7 @@
 
 // Records the events of a TCP2110 in the order they were raised.
 
+#include "TestApp.h"
 #include "uCP2110.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,8 @@
 // "program folder" and steers it through its FakeBridge_* functions. The
 // component under test loads the very same file, so both share its state.
 
+#include "TestApp.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
@@ -12,16 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// A QCoreApplication for the whole test program (queued calls, timers).
-inline void EnsureApp() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "bridge-test";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv); // lives until the process ends
-    }
-}
 
 class FakeBridge {
 public:
