@@ -1,6 +1,461 @@
 #include "uMain.h"
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("QL7350S V1.00"));
+#include "DockingUtils.h"
+#include "uCP2110.h"
+#include "uConjoinHost.h"
+#include "uDockForm.h"
+#include "uDockSite.h"
+#include "uQL200.h"
+#include "uTabHost.h"
+#include "uUserDialogs.h"
+#include "ufrmChart.h"
+#include "ufrmLCD.h"
+#include "ufrmOptions.h"
+#include "ufrmRecord.h"
+#include "ufrmSave.h"
+#include "ufrmSetting.h"
+#include "ufrmTrend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Desktop theme icon when the theme has one, else one of the style's own,
+// which every Qt build carries: a toolbar button is never blank.
+QIcon ActionIcon(QWidget* w, const char* themeName, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName), w->style()->standardIcon(fallback));
+}
+
+} // namespace
+
+TMainForm::TMainForm(Options options, QWidget* parent)
+    : QMainWindow(parent), FDialogs(std::move(options.Dialogs)),
+      FConfig(options.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                           : options.ProgramDir,
+              options.UserConfigDir.isEmpty()
+                  ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                  : options.UserConfigDir),
+      FProgramDir(options.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                               : options.ProgramDir) {
+    if (!FDialogs)
+        FDialogs = std::make_shared<TQtUserDialogs>();
+    setObjectName(QStringLiteral("MainForm"));
+    resize(984, 672);
     setMinimumSize(1000, 730);
+
+    // The bridge first: it loads its backend and lists the bridges.
+    if (options.Bridge.libraryFolder.isEmpty())
+        options.Bridge.libraryFolder = FProgramDir;
+    CP21101 = new TCP2110(this, std::move(options.Bridge));
+    CP21101->SetReadTimeOuts(50);
+    CP21101->SetWriteTimeOuts(100);
+    CP21101->SetReadTimeInterval(10);
+    CP21101->SetReadPause(false);
+    connect(CP21101, &TCP2110::OnConnect, this, &TMainForm::CP21101Connect);
+    connect(CP21101, &TCP2110::OnDisconnect, this, &TMainForm::CP21101Disconnect);
+    connect(CP21101, &TCP2110::OnReceiveData, this, &TMainForm::CP21101ReceiveData);
+    connect(CP21101, &TCP2110::OnArrival, this, &TMainForm::CP21101Arrival);
+    connect(CP21101, &TCP2110::OnRemoval, this, &TMainForm::CP21101Removal);
+    connect(CP21101, &TCP2110::OnDeviceChange, this, &TMainForm::CP21101DeviceChange);
+    connect(CP21101, &TCP2110::OnAccessDenied, this, &TMainForm::ShowOnce);
+
+    FDockArea = new TDockArea(this, this);
+    setCentralWidget(FDockArea);
+
+    CreateActions();
+    CreateMenusAndToolBar();
+
+    // FormCreate.
+    setWindowTitle(QStringLiteral("QL7350S V1.00"));
+    FCommander = std::make_unique<TCommander>();
+    FCommander->SetOnSend(
+        [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
+    FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
+    CreateToolWindows();
+    RefreshDevices();
+    FSetting = FConfig.WritePath();
+    LoadConfig();
+
+    ActionConnectUpdate();
+    ActionViewUpdate();
+}
+
+TMainForm::~TMainForm() {
+    // Shut down in order: the bridge stops delivering, then the tool windows
+    // (which may still talk to the commander while they go), then the commander.
+    CP21101->Disconnect();
+    CP21101->disconnect(this);
+    for (int i = 0; i < DockFormCount; ++i)
+        FCommander->SetReceiver(i, {});
+    const std::array<QPointer<TDockableForm>, DockFormCount> mine = {
+        FfrmTrend.data(), FfrmSave.data(), FfrmSetting.data(),
+        FfrmChart.data(), FfrmLCD.data(),  FfrmRecord.data()};
+    for (const auto& form : mine)
+        delete form.data();
+}
+
+TfrmLCD* TMainForm::frmLCD() const {
+    return FfrmLCD.data();
+}
+TfrmRecord* TMainForm::frmRecord() const {
+    return FfrmRecord.data();
+}
+TfrmSetting* TMainForm::frmSetting() const {
+    return FfrmSetting.data();
+}
+TfrmChart* TMainForm::frmChart() const {
+    return FfrmChart.data();
+}
+TfrmSave* TMainForm::frmSave() const {
+    return FfrmSave.data();
+}
+TfrmTrend* TMainForm::frmTrend() const {
+    return FfrmTrend.data();
+}
+
+TDockPanel* TMainForm::LeftDockPanel() const {
+    return FDockArea->LeftDockPanel();
+}
+TDockPanel* TMainForm::BottomDockPanel() const {
+    return FDockArea->BottomDockPanel();
+}
+TDockPanel* TMainForm::Panel1() const {
+    return FDockArea->Panel1();
+}
+
+void TMainForm::CreateActions() {
+    auto make = [this](const QString& caption, const char* category, int tag, QIcon icon) {
+        auto* a = new QAction(icon, caption, this);
+        a->setProperty("category", QString::fromLatin1(category));
+        a->setData(tag);
+        return a;
+    };
+    ActionExit = make(QStringLiteral("E&xit"), "File", 0,
+                      ActionIcon(this, "application-exit", QStyle::SP_DialogCloseButton));
+    ActionConnect = make(QStringLiteral("   &Connect   "), "Device", 0,
+                         ActionIcon(this, "network-wired", QStyle::SP_DriveNetIcon));
+    ActionViewLCD = make(QStringLiteral("&LCD"), "View", 0,
+                         ActionIcon(this, "utilities-system-monitor", QStyle::SP_ComputerIcon));
+    ActionViewRecord =
+        make(QStringLiteral("&Record"), "View", 1,
+             ActionIcon(this, "x-office-spreadsheet", QStyle::SP_FileDialogListView));
+    ActionSetting = make(QStringLiteral("Setting"), "View", 2,
+                         ActionIcon(this, "preferences-other", QStyle::SP_FileDialogDetailedView));
+    ActionViewChart =
+        make(QStringLiteral("Chart"), "View", 3,
+             ActionIcon(this, "x-office-presentation", QStyle::SP_FileDialogContentsView));
+    ActionOptions = make(QStringLiteral("&Options"), "File", 0,
+                         ActionIcon(this, "preferences-system", QStyle::SP_FileDialogInfoView));
+    ActionHelpUserManual = make(QStringLiteral("User &Manual"), "Help", 0,
+                                ActionIcon(this, "help-contents", QStyle::SP_DialogHelpButton));
+
+    ActionConnect->setCheckable(true);
+    for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, &TMainForm::ViewWindowExecute);
+    }
+    connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
+    connect(ActionConnect, &QAction::triggered, this, &TMainForm::ActionConnectExecute);
+    connect(ActionOptions, &QAction::triggered, this, &TMainForm::ActionOptionsExecute);
+    connect(ActionHelpUserManual, &QAction::triggered, this,
+            &TMainForm::ActionHelpUserManualExecute);
+}
+
+void TMainForm::CreateMenusAndToolBar() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(ActionOptions);
+    file->addAction(ActionExit);
+    menuBar()->addMenu(QStringLiteral("&Device"))->addAction(ActionConnect);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
+    menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
+
+    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->addActions({ActionConnect, ActionOptions, ActionExit});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ActionHelpUserManual);
+    for (QAction* a : ToolBar1->actions()) {
+        if (QWidget* b = ToolBar1->widgetForAction(a); b && !a->isSeparator()) {
+            b->setMinimumSize(66, 44);
+            // The caption without its accelerator marks and padding.
+            b->setToolTip(a->text().remove(QLatin1Char('&')).trimmed());
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    // Second band of the top bar: the device list, shown with two bridges or more.
+    addToolBarBreak(Qt::TopToolBarArea);
+    auto* deviceBar = new QToolBar(QStringLiteral("Devices"), this);
+    deviceBar->setObjectName(QStringLiteral("DeviceBar"));
+    deviceBar->setMovable(false);
+    deviceBar->setFloatable(false);
+    cbbDevices = new QComboBox(deviceBar);
+    cbbDevices->setObjectName(QStringLiteral("cbbDevices"));
+    cbbDevices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbbDevices->setMinimumWidth(160);
+    cbbDevices->setToolTip(QStringLiteral("Bridge to connect to"));
+    QAction* comboAction = deviceBar->addWidget(cbbDevices);
+    addToolBar(Qt::TopToolBarArea, deviceBar);
+    // The band goes with the combo box so that no empty strip remains.
+    connect(cbbDevices, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDevicesChange);
+    cbbDevices->setProperty("band", QVariant::fromValue<QObject*>(deviceBar));
+    comboAction->setVisible(true);
+}
+
+void TMainForm::EnterDockForm(int index, TDockableForm* form) {
+    form->SetCommander(FCommander.get());
+    form->SetTag(index);
+    DockForms[static_cast<size_t>(index)] = form;
+    FCommander->SetReceiver(
+        index, [form](const uint8_t* data, uint32_t size) { form->Receive(data, size); });
+    form->installEventFilter(this);
+}
+
+void TMainForm::CreateToolWindows() {
+    // Creation order: record table, LCD panel, chart, setting window, then the
+    // two browsers, which the setting window opens later.
+    FfrmRecord = new TfrmRecord(this);
+    EnterDockForm(1, FfrmRecord);
+    FfrmRecord->ManualDock(LeftDockPanel(), TDockAlign::Client);
+    FfrmRecord->show();
+
+    FfrmLCD = new TfrmLCD(this);
+    EnterDockForm(0, FfrmLCD);
+    FfrmLCD->ManualDock(LeftDockPanel(), TDockAlign::Top);
+    FfrmLCD->show();
+
+    FfrmChart = new TfrmChart(this);
+    EnterDockForm(3, FfrmChart);
+    FfrmChart->ManualDock(Panel1(), TDockAlign::Client);
+    FfrmChart->show();
+
+    FfrmSetting = new TfrmSetting(this);
+    EnterDockForm(2, FfrmSetting);
+    FfrmSetting->ManualDock(Panel1(), TDockAlign::Top);
+    FfrmSetting->show();
+
+    LeftDockPanel()->ResetBounds();
+    Panel1()->ResetBounds();
+
+    FfrmSave = new TfrmSave(this);
+    EnterDockForm(4, FfrmSave);
+    FfrmSave->hide();
+    FfrmTrend = new TfrmTrend(this);
+    EnterDockForm(5, FfrmTrend);
+    FfrmTrend->hide();
+
+    // The windows that talk to each other directly.
+    FfrmLCD->SetSettingWindow(FfrmSetting);
+    FfrmRecord->SetChartWindow(FfrmChart);
+    FfrmChart->SetRecordWindow(FfrmRecord);
+}
+
+bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
+    uint32_t written = 0;
+    return CP21101->Transmit(Data, Size, written);
+}
+
+void TMainForm::RefreshDevices() {
+    QStringList serials;
+    for (const QString& entry : CP21101->Devices())
+        serials << entry.section(QLatin1Char('='), 0, 0);
+    serials.sort();
+    {
+        const QSignalBlocker block(cbbDevices);
+        cbbDevices->clear();
+        cbbDevices->addItems(serials);
+    }
+    if (!serials.isEmpty()) {
+        cbbDevices->setCurrentIndex(0);
+        CP21101->SetDeviceName(serials.first());
+    } else {
+        CP21101->SetDeviceName(QString());
+    }
+    auto* band = qobject_cast<QWidget*>(cbbDevices->property("band").value<QObject*>());
+    if (band)
+        band->setVisible(cbbDevices->count() > 1);
+    ActionConnectUpdate();
+}
+
+void TMainForm::cbbDevicesChange(int index) {
+    if (index >= 0)
+        CP21101->SetDeviceName(cbbDevices->itemText(index));
+}
+
+void TMainForm::ActionConnectUpdate() {
+    const bool connected = CP21101->Connected();
+    ActionConnect->setEnabled(cbbDevices->count() > 0);
+    ActionConnect->setChecked(connected);
+    ActionConnect->setText(connected ? QStringLiteral("Dis&connect") : QStringLiteral("&Connect"));
+}
+
+void TMainForm::ActionConnectExecute() {
+    if (!CP21101->Connected()) {
+        CP21101->Connect();
+    } else {
+        FCommander->CMD_GetData(true);
+        CP21101->Disconnect();
+    }
+    ActionConnectUpdate();
+}
+
+void TMainForm::CP21101Connect() {
+    FCommander->CMD_GetData(false);
+    // The chart grows while connected: no cursor, no zoom, unit and read-out empty.
+    FfrmChart->SetConnected(true);
+    FfrmRecord->SetRuning(true);
+    ActionConnectUpdate();
+}
+
+void TMainForm::CP21101Disconnect() {
+    // A frame cut off by the disconnection must not swallow the first bytes
+    // of the next connection.
+    FCommander->ResetReceiveState();
+    FfrmChart->SetConnected(false);
+    FfrmRecord->SetRuning(false);
+    ActionConnectUpdate();
+}
+
+void TMainForm::CP21101ReceiveData(const uint8_t* Data, uint32_t Len) {
+    FCommander->Receive(Data, Len);
+}
+
+void TMainForm::CP21101Removal() {
+    FDialogs->Information(
+        this,
+        QStringLiteral("Interface cable is not connected properly, please check and re-try."));
+    RefreshDevices();
+}
+
+void TMainForm::CP21101Arrival() {
+    RefreshDevices();
+}
+
+void TMainForm::CP21101DeviceChange() {}
+
+void TMainForm::ShowOnce(const QString& text) {
+    if (FPermissionHintShown)
+        return;
+    FPermissionHintShown = true;
+    FDialogs->Warning(this, text);
+}
+
+void TMainForm::ActionViewUpdate() {
+    for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
+        TDockableForm* w = DockForms[static_cast<size_t>(a->data().toInt())];
+        a->setChecked(w && w->isVisible());
+    }
+}
+
+void TMainForm::ViewWindowExecute() {
+    if (auto* a = qobject_cast<QAction*>(sender()))
+        ViewWindow(a->data().toInt());
+}
+
+void TMainForm::ViewWindow(int tag) {
+    TDockableForm* w = DockForms[static_cast<size_t>(tag)];
+    if (!w)
+        return;
+    if (w->isVisible()) {
+        w->hide();
+    } else if (TTabDockHost* tab = w->HostTab()) {
+        w->show();
+        tab->show();
+        tab->raise();
+    } else if (TConjoinDockHost* host = w->HostConjoin(); host && !host->isVisible()) {
+        host->show();
+        host->UpdateCaption();
+        w->show();
+    } else if (TDockPanel* panel = w->HostDockPanel();
+               panel && (panel->width() == 0 || panel->height() == 0)) {
+        FDockArea->ShowDockPanel(panel, true, w);
+    } else {
+        w->show();
+    }
+    ActionViewUpdate();
+}
+
+void TMainForm::ActionHelpUserManualExecute() {
+    // A missing file or viewer is not reported: the desktop says so if it can.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf"))));
+}
+
+void TMainForm::ActionExitExecute() {
+    close();
+}
+
+void TMainForm::LoadConfig() {
+    const TRecordConfig c = FConfig.Load();
+    FfrmRecord->SetRecord_IsInfinite(c.IsInfinite);
+    FfrmRecord->SetRecord_Points(c.Points);
+    FfrmRecord->SetRate(c.Rate);
+    FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
+}
+
+bool TMainForm::SaveConfig() {
+    TRecordConfig c;
+    c.IsInfinite = FfrmRecord->Record_IsInfinite();
+    c.Points = FfrmRecord->Record_Points();
+    c.Rate = FfrmRecord->Rate();
+    c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
+    if (const auto error = FConfig.Save(c)) {
+        FDialogs->Warning(this, *error);
+        return false;
+    }
+    FSetting = FConfig.WritePath();
+    return true;
+}
+
+void TMainForm::ActionOptionsExecute() {
+    TfrmOptions dlg(this);
+    // The file may have been edited since start-up: it is what the dialog shows.
+    LoadConfig();
+    TRecordConfig c;
+    c.Points = FfrmRecord->Record_Points();
+    c.IsInfinite = FfrmRecord->Record_IsInfinite();
+    c.Rate = FfrmRecord->Rate();
+    c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
+    dlg.SetConfig(c);
+    if (FDialogs->Exec(dlg) != QDialog::Accepted)
+        return;
+    const TRecordConfig chosen = dlg.Config();
+    FfrmRecord->SetRecord_Points(chosen.Points);
+    FfrmRecord->SetRecord_IsInfinite(chosen.IsInfinite);
+    FfrmRecord->SetRate(chosen.Rate);
+    FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
+    SaveConfig();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // FormClose: the meter stops streaming and the bridge is released; a
+    // command while disconnected simply fails at the bridge.
+    FCommander->CMD_GetData(true);
+    CP21101->Disconnect();
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        ActionViewUpdate();
+    return QMainWindow::eventFilter(watched, event);
 }

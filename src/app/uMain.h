@@ -1,9 +1,136 @@
 #pragma once
 
+// The main window: the composition root. It owns the bridge, the one
+// commander and the six tool windows, wires them together, and offers the
+// connection, the options dialog and the visibility of the tool windows.
+
+#include "uCP2110.h"
+#include "uConfig.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QToolBar;
+class TCommander;
+class TDockArea;
+class TDockPanel;
+class TDockableForm;
+class TUserDialogs;
+class TfrmChart;
+class TfrmLCD;
+class TfrmRecord;
+class TfrmSave;
+class TfrmSetting;
+class TfrmTrend;
+
+// The program-wide table of the six tool windows: 0 LCD panel, 1 live record
+// table, 2 setting window, 3 live chart, 4 saved-readings browser, 5 trend
+// browser. A view action's tag is its index here, and the commander delivers
+// packets to the receiver registered under the same index.
+inline constexpr int DockFormCount = 6;
+inline std::array<QPointer<TDockableForm>, DockFormCount> DockForms;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    struct Options {
+        // The bridge's backends; simulatedBridge is the program's --demo.
+        TCP2110Options Bridge;
+        // Folder of the bridge library, the user manual and Config.ini; empty
+        // means the program's own folder.
+        QString ProgramDir;
+        // Where Config.ini goes when ProgramDir is not writable; empty means
+        // the per-user configuration folder.
+        QString UserConfigDir;
+        // Message boxes and modal dialogs; empty means the real ones.
+        std::shared_ptr<TUserDialogs> Dialogs;
+    };
+
+    explicit TMainForm(Options options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Fills cbbDevices from the bridge's device list (serial numbers, sorted).
+    void RefreshDevices();
+    // Reads Config.ini into the record table's settings / writes them back.
+    void LoadConfig();
+    bool SaveConfig();
+
+    TCP2110* CP21101 = nullptr;
+    TCommander* Commander() const { return FCommander.get(); }
+    TDockArea* DockArea() const { return FDockArea; }
+    TDockPanel* LeftDockPanel() const;
+    TDockPanel* BottomDockPanel() const;
+    TDockPanel* Panel1() const;
+
+    TfrmLCD* frmLCD() const;
+    TfrmRecord* frmRecord() const;
+    TfrmSetting* frmSetting() const;
+    TfrmChart* frmChart() const;
+    TfrmSave* frmSave() const;
+    TfrmTrend* frmTrend() const;
+
+    QToolBar* ToolBar1 = nullptr;
+    QComboBox* cbbDevices = nullptr;
+
+    QAction* ActionExit = nullptr;
+    QAction* ActionConnect = nullptr;
+    QAction* ActionViewLCD = nullptr;
+    QAction* ActionViewRecord = nullptr;
+    QAction* ActionSetting = nullptr;
+    QAction* ActionViewChart = nullptr;
+    QAction* ActionOptions = nullptr;
+    QAction* ActionHelpUserManual = nullptr;
+
+    // Full path of the configuration file that SaveConfig writes.
+    QString FSetting;
+
+public slots:
+    void ActionConnectExecute();
+    void ActionConnectUpdate();
+    void ViewWindowExecute();
+    void ActionViewUpdate();
+    void ActionHelpUserManualExecute();
+    void ActionExitExecute();
+    void ActionOptionsExecute();
+    void cbbDevicesChange(int index);
+
+    void CP21101Connect();
+    void CP21101Disconnect();
+    void CP21101ReceiveData(const uint8_t* Data, uint32_t Len);
+    void CP21101Arrival();
+    void CP21101Removal();
+    void CP21101DeviceChange();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenusAndToolBar();
+    void CreateToolWindows();
+    void EnterDockForm(int index, TDockableForm* form);
+    bool SendHook(const uint8_t* Data, uint32_t Size);
+    void ViewWindow(int tag);
+    void ShowOnce(const QString& text);
+
+    std::shared_ptr<TUserDialogs> FDialogs;
+    std::unique_ptr<TCommander> FCommander;
+    TConfigFile FConfig;
+    QString FProgramDir;
+    TDockArea* FDockArea = nullptr;
+
+    QPointer<TfrmLCD> FfrmLCD;
+    QPointer<TfrmRecord> FfrmRecord;
+    QPointer<TfrmSetting> FfrmSetting;
+    QPointer<TfrmChart> FfrmChart;
+    QPointer<TfrmSave> FfrmSave;
+    QPointer<TfrmTrend> FfrmTrend;
+
+    bool FPermissionHintShown = false;
 };

@@ -1,0 +1,442 @@
+// The main window: device list, connection, view actions, options and closing.
+
+#include "AppFakes.h"
+#include "uDockForm.h"
+#include "uDockSite.h"
+#include "uMain.h"
+#include "uQL200.h"
+#include "ufrmOptions.h"
+#include "ufrmRecord.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const std::vector<std::uint8_t> kStartStream = {0xAB, 0xCD, 0x04, 0x00, 0x05, 0x01, 0x0A, 0x00};
+const std::vector<std::uint8_t> kStopStream = {0xAB, 0xCD, 0x04, 0x00, 0x05, 0x00, 0x09, 0x00};
+const QString kRemovalText =
+    QStringLiteral("Interface cable is not connected properly, please check and re-try.");
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QStringList Items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<ListedOnlyHid> hid;
+    std::shared_ptr<LineLog> line;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+
+    QString programDir() const { return dir->filePath("prog"); }
+    QString configPath() const { return QDir(programDir()).filePath("Config.ini"); }
+
+    // A main window over `hid`'s bridges, plus the simulated one when `demo`.
+    std::unique_ptr<TMainForm> Make(bool demo) {
+        TMainForm::Options o;
+        o.ProgramDir = programDir();
+        o.UserConfigDir = dir->filePath("user");
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        o.Bridge.simulatedBridge = demo;
+        auto log = line;
+        o.Bridge.meterFactory = [log] { return std::make_unique<RecordingLine>(log); };
+        auto form = std::make_unique<TMainForm>(std::move(o));
+        return form;
+    }
+
+    std::unique_ptr<TMainForm> MakeShown(bool demo) {
+        auto form = Make(demo);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        return form;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir().mkpath(programDir()));
+        hid = std::make_shared<ListedOnlyHid>();
+        line = std::make_shared<LineLog>();
+        dialogs = std::make_shared<ScriptedDialogs>();
+    }
+
+    void titleSizeToolbarAndMenus() {
+        auto form = Make(false);
+        QCOMPARE(form->windowTitle(), QString("QL7350S V1.00"));
+        QCOMPARE(form->minimumSize(), QSize(1000, 730));
+        form->resize(600, 400);
+        QVERIFY(form->width() >= 1000 && form->height() >= 730);
+
+        QStringList toolbar;
+        for (QAction* a : form->ToolBar1->actions()) {
+            toolbar << (a->isSeparator() ? QString("|") : a->text());
+            if (!a->isSeparator()) {
+                QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+                QVERIFY(!a->icon().pixmap(24, 24).isNull());
+            }
+        }
+        QCOMPARE(toolbar, QStringList({"&Connect", "&Options", "E&xit", "|", "&LCD", "&Record",
+                                       "Chart", "Setting", "|", "User &Manual"}));
+        QCOMPARE(form->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(form->ToolBar1->iconSize(), QSize(24, 24));
+
+        QStringList menus;
+        for (QAction* m : form->menuBar()->actions()) {
+            QStringList items;
+            for (QAction* a : m->menu()->actions())
+                items << a->text();
+            menus << m->text() + ": " + items.join(", ");
+        }
+        QCOMPARE(menus,
+                 QStringList({"&File: &Options, E&xit", "&Device: &Connect",
+                              "&View: &LCD, &Record, Chart, Setting", "&Help: User &Manual"}));
+
+        struct Expect {
+            QAction* action;
+            const char* category;
+            int tag;
+        };
+        const Expect expected[] = {
+            {form->ActionExit, "File", 0},    {form->ActionConnect, "Device", 0},
+            {form->ActionViewLCD, "View", 0}, {form->ActionViewRecord, "View", 1},
+            {form->ActionSetting, "View", 2}, {form->ActionViewChart, "View", 3},
+            {form->ActionOptions, "File", 0}, {form->ActionHelpUserManual, "Help", 0},
+        };
+        for (const auto& e : expected) {
+            QCOMPARE(e.action->property("category").toString(), QString(e.category));
+            QCOMPARE(e.action->data().toInt(), e.tag);
+        }
+    }
+
+    void toolWindowsAreCreatedEnteredAndPlaced() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        const char* captions[] = {"LCD", "Record", "Setting", "Chart", "View Save", "View Record"};
+        for (int i = 0; i < DockFormCount; ++i) {
+            TDockableForm* w = DockForms[size_t(i)];
+            QVERIFY2(w, captions[i]);
+            QCOMPARE(w->Caption(), QString(captions[i]));
+            QCOMPARE(w->Commander(), form->Commander());
+        }
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[1]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[2]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        for (int i : {0, 1, 2, 3})
+            QVERIFY2(DockForms[size_t(i)]->isVisible(), captions[i]);
+        for (int i : {4, 5})
+            QVERIFY2(!DockForms[size_t(i)]->isVisible(), captions[i]);
+        // The LCD panel sits above the record table, the setting window above the chart.
+        QVERIFY(DockForms[0]->mapToGlobal(QPoint()).y() < DockForms[1]->mapToGlobal(QPoint()).y());
+        QVERIFY(DockForms[2]->mapToGlobal(QPoint()).y() < DockForms[3]->mapToGlobal(QPoint()).y());
+        QCOMPARE(form->LeftDockPanel()->width(), 400);
+    }
+
+    void deviceListAndConnectAction_data() {
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("comboShown");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("deviceName");
+        QTest::newRow("no bridge") << QStringList() << QStringList() << false << false << "";
+        QTest::newRow("one bridge")
+            << QStringList{"0001A9F3"} << QStringList{"0001A9F3"} << false << true << "0001A9F3";
+        QTest::newRow("two bridges, sorted, first selected")
+            << QStringList{"ZX0002", "AB0001"} << QStringList{"AB0001", "ZX0002"} << true << true
+            << "AB0001";
+    }
+    void deviceListAndConnectAction() {
+        QFETCH(QStringList, serials);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, comboShown);
+        QFETCH(bool, enabled);
+        QFETCH(QString, deviceName);
+        int n = 0;
+        for (const QString& s : serials)
+            hid->Add(s.toStdString(), "/dev/hidraw" + std::to_string(n++));
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(Items(form->cbbDevices), listed);
+        QCOMPARE(form->cbbDevices->currentIndex(), listed.isEmpty() ? -1 : 0);
+        QCOMPARE(form->cbbDevices->isVisible(), comboShown);
+        QCOMPARE(form->ActionConnect->isEnabled(), enabled);
+        QVERIFY(!form->ActionConnect->isChecked());
+        QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
+        QCOMPARE(form->CP21101->DeviceName(), deviceName);
+    }
+
+    void choosingAnotherDeviceSetsTheDeviceName() {
+        hid->Add("AB0001", "/dev/hidraw0");
+        auto form = Make(true); // AB0001 and the simulated DEMO0001
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AB0001", "DEMO0001"}));
+        form->cbbDevices->setCurrentIndex(1);
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+    }
+
+    void connectStartsAndDisconnectStopsTheStream() {
+        auto form = Make(true);
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+        form->ActionConnect->trigger();
+        QVERIFY(form->CP21101->Connected());
+        QCOMPARE(line->Received(), kStartStream);
+        QCOMPARE(form->ActionConnect->text(), QString("Dis&connect"));
+        QVERIFY(form->ActionConnect->isChecked());
+        QVERIFY(form->ActionConnect->isEnabled());
+        QVERIFY(form->frmRecord()->Runing());
+
+        line->Clear();
+        form->ActionConnect->trigger();
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(line->Received(), kStopStream);
+        QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
+        QVERIFY(!form->ActionConnect->isChecked());
+        QVERIFY(!form->frmRecord()->Runing());
+    }
+
+    void failedConnectChangesNothingAndSaysNothing() {
+        hid->Add("AB0001", "/dev/hidraw0"); // listed, but it cannot be opened
+        auto form = Make(false);
+        form->ActionConnect->trigger();
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
+        QVERIFY(!form->ActionConnect->isChecked());
+        QVERIFY(dialogs->informations.isEmpty());
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    void closingStopsTheStreamAndDisconnects() {
+        auto form = MakeShown(true);
+        QVERIFY(form);
+        form->ActionConnect->trigger();
+        QVERIFY(form->CP21101->Connected());
+        line->Clear();
+        form->ActionExit->trigger();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(line->Received(), kStopStream);
+    }
+
+    void removalOfTheBridgeInUseTellsTheUserAndRefreshes() {
+        hid->Add("AB0001", "/dev/hidraw0");
+        auto form = Make(true);
+        form->cbbDevices->setCurrentIndex(1);
+        form->ActionConnect->trigger();
+        QVERIFY(form->CP21101->Connected());
+
+        form->CP21101->DeviceChange(TDeviceEvent::RemoveComplete, "sim:DEMO0001");
+        QCOMPARE(dialogs->informations, QStringList{kRemovalText});
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
+        QVERIFY(!form->ActionConnect->isChecked());
+        QVERIFY(!form->frmRecord()->Runing());
+        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
+        QVERIFY(!form->cbbDevices->isVisibleTo(form.get()));
+    }
+
+    void removalBeforeAnyConnectionRefreshesTheList() {
+        hid->Add("AB0001", "/dev/hidraw0");
+        hid->Add("CD0002", "/dev/hidraw1");
+        auto form = Make(false);
+        QCOMPARE(form->cbbDevices->count(), 2);
+        hid->devices.pop_back();
+        form->CP21101->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw1");
+        QCOMPARE(dialogs->informations, QStringList{kRemovalText});
+        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
+        QCOMPARE(form->CP21101->DeviceName(), QString("AB0001"));
+    }
+
+    void arrivalRefreshesWithoutConnecting() {
+        auto form = Make(false);
+        QVERIFY(!form->ActionConnect->isEnabled());
+        hid->Add("AB0001", "/dev/hidraw0");
+        form->CP21101->DeviceChange(TDeviceEvent::Arrival, "/dev/hidraw0");
+        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
+        QVERIFY(form->ActionConnect->isEnabled());
+        QVERIFY(!form->CP21101->Connected());
+        QVERIFY(dialogs->informations.isEmpty());
+    }
+
+    void viewActionHidesAndShowsInTheSamePlace_data() {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("LCD") << 0;
+        QTest::newRow("Record") << 1;
+        QTest::newRow("Setting") << 2;
+        QTest::newRow("Chart") << 3;
+    }
+    void viewActionHidesAndShowsInTheSamePlace() {
+        QFETCH(int, tag);
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QAction* action = nullptr;
+        for (QAction* a : {form->ActionViewLCD, form->ActionViewRecord, form->ActionSetting,
+                           form->ActionViewChart})
+            if (a->data().toInt() == tag)
+                action = a;
+        QVERIFY(action);
+        TDockableForm* w = DockForms[size_t(tag)];
+        TDockPanel* panel = w->HostDockPanel();
+        QVERIFY(action->isChecked());
+
+        action->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!action->isChecked());
+
+        action->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(action->isChecked());
+        QCOMPARE(w->HostDockPanel(), panel);
+    }
+
+    void closingAToolWindowUnchecksItsAction() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        DockForms[3]->close();
+        QVERIFY(!form->ActionViewChart->isChecked());
+    }
+
+    void viewActionReopensACollapsedPanel() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        form->ActionViewLCD->trigger();
+        form->ActionViewRecord->trigger();
+        form->DockArea()->SetLeftWidth(0);
+        QCOMPARE(form->LeftDockPanel()->width(), 0);
+
+        form->ActionViewLCD->trigger();
+        QVERIFY(form->LeftDockPanel()->width() > 0);
+        QVERIFY(DockForms[0]->isVisible());
+        QVERIFY(DockForms[0]->width() > 0);
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QVERIFY(!form->ActionViewRecord->isChecked());
+    }
+
+    void startWithoutConfigUsesDefaultsAndWritesNothing() {
+        auto form = Make(false);
+        TfrmRecord* r = form->frmRecord();
+        QCOMPARE(r->Record_IsInfinite(), true);
+        QCOMPARE(r->Record_Points(), 5000);
+        QCOMPARE(r->Rate(), 0);
+        QCOMPARE(r->IsSkipRepeat(), false);
+        QCOMPARE(form->FSetting, configPath());
+        QVERIFY(!QFile::exists(configPath()));
+        QVERIFY(QDir(programDir()).isEmpty());
+    }
+
+    void optionsOkWithoutChangesWritesTheFourKeys() {
+        auto form = Make(false);
+        dialogs->exec = [](QDialog& d) {
+            auto& dlg = dynamic_cast<TfrmOptions&>(d);
+            // The dialog starts from the settings: Infinite on, points disabled.
+            if (!dlg.ckbSamplePointsInfinite->isChecked() || dlg.edtSamplePoints->isEnabled())
+                return int(QDialog::Rejected);
+            return int(QDialog::Accepted);
+        };
+        form->ActionOptions->trigger();
+        QCOMPARE(dialogs->execCount, 1);
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"));
+    }
+
+    void optionsOkStoresTheDialogsValues() {
+        auto form = Make(false);
+        dialogs->exec = [](QDialog& d) {
+            auto& dlg = dynamic_cast<TfrmOptions&>(d);
+            dlg.ckbSamplePointsInfinite->setChecked(false);
+            dlg.edtSamplePoints->setValue(1234);
+            dlg.edtSampleRate->setValue(2);
+            dlg.ckbRecordSkip->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        form->ActionOptions->trigger();
+        TfrmRecord* r = form->frmRecord();
+        QCOMPARE(r->Record_IsInfinite(), false);
+        QCOMPARE(r->Record_Points(), 1234);
+        QCOMPARE(r->Rate(), 2);
+        QCOMPARE(r->IsSkipRepeat(), true);
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"));
+    }
+
+    void cancelKeepsTheFileButRereadsIt() {
+        WriteAll(configPath(), "[Record]\nPoints=10\n");
+        auto form = Make(false);
+        QCOMPARE(form->frmRecord()->Record_Points(), 10);
+        // Edited while the program runs; the dialog shows the new values.
+        const QByteArray edited = "[record]\nisinfinite=0\npoints=77\nrate=abc\n";
+        WriteAll(configPath(), edited);
+        int shownPoints = -1;
+        dialogs->exec = [&](QDialog& d) {
+            shownPoints = dynamic_cast<TfrmOptions&>(d).edtSamplePoints->value();
+            return int(QDialog::Rejected);
+        };
+        form->ActionOptions->trigger();
+        QCOMPARE(shownPoints, 77);
+        QCOMPARE(ReadAll(configPath()), edited);
+        QCOMPARE(form->frmRecord()->Record_Points(), 77);
+        QCOMPARE(form->frmRecord()->Record_IsInfinite(), false);
+        QCOMPARE(form->frmRecord()->Rate(), 0);
+    }
+
+    void failedSaveTellsWhichFile() {
+        QVERIFY(QDir().mkpath(configPath())); // a folder in the file's place
+        auto form = Make(false);
+        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
+        form->ActionOptions->trigger();
+        QCOMPARE(dialogs->warnings.size(), 1);
+        QVERIFY2(dialogs->warnings.first().contains(QDir::toNativeSeparators(configPath())),
+                 qPrintable(dialogs->warnings.first()));
+    }
+
+    void disconnectDropsAHalfReceivedFrame() {
+        auto form = Make(true);
+        form->ActionConnect->trigger();
+        const std::uint8_t head[] = {0xAB, 0xCD, 0x20, 0x00, 0x02, 0x01};
+        form->CP21101ReceiveData(head, sizeof head);
+        QVERIFY(form->Commander()->Receiver().state() != ql::FrameReceiver::State::Hunting);
+        form->ActionConnect->trigger();
+        QCOMPARE(form->Commander()->Receiver().state(), ql::FrameReceiver::State::Hunting);
+    }
+
+    void permissionHintIsShownOnce() {
+        auto form = Make(false);
+        emit form->CP21101->OnAccessDenied("allow it with the udev rule");
+        emit form->CP21101->OnAccessDenied("allow it with the udev rule");
+        QCOMPARE(dialogs->warnings, QStringList{"allow it with the udev rule"});
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
