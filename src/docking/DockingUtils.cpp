@@ -94,7 +94,7 @@ TDockTarget SiteTarget(TDockSite* site, TDockableForm* dragged, const QPoint& gl
         return target;
     target.kind = TDockTarget::Kind::Site;
     target.site = site;
-    target.zone = site->DropAlign(globalPos, &target.relativeTo);
+    target.zone = site->DropAlign(dragged, globalPos, &target.relativeTo);
     target.dockRect = rect;
     return target;
 }
@@ -211,8 +211,12 @@ void TTransparentDragDockObject::MoveTo(const QPoint& globalPos) {
     if (FWasFloating) {
         frame->move(globalPos - FGrabOffset);
     }
-    FTarget = FindDockTarget(FControl, globalPos);
-    if (FTarget.kind != TDockTarget::Kind::None) {
+    FOverSelf = !FWasFloating && frame->ScreenRect().contains(globalPos);
+    FTarget = FOverSelf ? TDockTarget() : FindDockTarget(FControl, globalPos);
+    if (FOverSelf) {
+        FDockRect = QRect();
+        EraseDragDockImage();
+    } else if (FTarget.kind != TDockTarget::Kind::None) {
         FDockRect = FTarget.dockRect;
         DrawDragDockImage();
     } else if (!FWasFloating && FControl->DragDockable()) {
@@ -242,7 +246,7 @@ void TTransparentDragDockObject::Drop(const QPoint& globalPos) {
         control->ManualDock(FTarget.tabHost);
         break;
     case TDockTarget::Kind::None:
-        if (!FWasFloating)
+        if (!FWasFloating && !FOverSelf)
             control->ManualFloat(FloatRect(globalPos));
         break;
     }

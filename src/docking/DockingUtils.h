@@ -76,6 +76,8 @@ private:
     QPointer<TDockableForm> FControl;
     QPoint FGrabOffset;
     bool FWasFloating;
+    // A docked window over its own tile: dropping there leaves it where it is.
+    bool FOverSelf = false;
     TDockTarget FTarget;
     QRect FDockRect;
     std::unique_ptr<TTransparentForm> FPreview;

@@ -140,7 +140,7 @@ void TDockableForm::setVisible(bool visible) {
         return;
     }
     if (FSite) {
-        FFrame->setVisible(visible);
+        FSite->SyncFrameVisibility();
         if (visible)
             FSite->ClientShown(this);
         emit FSite->ClientVisibilityChanged(this);

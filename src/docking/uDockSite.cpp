@@ -83,7 +83,7 @@ TDockableForm* TDockSite::ClientAt(const QPoint& globalPos, TDockableForm* skip)
 
 QRect TDockSite::DockPreviewRect(TDockableForm* form, const QPoint& globalPos) const {
     TDockableForm* relativeTo = nullptr;
-    const TDockAlign align = DropAlign(globalPos, &relativeTo);
+    const TDockAlign align = DropAlign(form, globalPos, &relativeTo);
     if (align == TDockAlign::None)
         return {};
     if (relativeTo) {
@@ -93,22 +93,19 @@ QRect TDockSite::DockPreviewRect(TDockableForm* form, const QPoint& globalPos) c
     return QRect(mapToGlobal(QPoint(0, 0)), size());
 }
 
-TDockAlign TDockSite::DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const {
+TDockAlign TDockSite::DropAlign(TDockableForm* form, const QPoint& globalPos,
+                                TDockableForm** relativeTo) const {
     *relativeTo = nullptr;
-    // The dragged window's own tile does not count as a neighbour.
-    TDockableForm* skip = nullptr;
-    for (TDockableForm* form : FClients) {
-        if (form->Frame() && form->Frame()->CurrentDrag())
-            skip = form;
-    }
-    if (TDockableForm* tile = ClientAt(globalPos, skip)) {
+    // The dragged window's own tile is no neighbour.
+    if (TDockableForm* tile = ClientAt(globalPos, form)) {
         const QRect rect = tile->Frame()->ScreenRect();
         const TDockAlign zone = CalcDockZone(rect.size(), globalPos - rect.topLeft());
         if (zone != TDockAlign::None)
             *relativeTo = tile;
         return zone;
     }
-    const int others = VisibleDockClientCount() - (skip && !skip->isHidden() ? 1 : 0);
+    const bool selfShown = form && form->HostDockSite() == this && !form->isHidden();
+    const int others = VisibleDockClientCount() - (selfShown ? 1 : 0);
     return others == 0 ? TDockAlign::Client : TDockAlign::None;
 }
 
@@ -190,6 +187,7 @@ void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* rel
 
     form->FSite = this;
     FClients.append(form);
+    SyncFrameVisibility();
     emit ClientDocked(form);
     DockDrop(form);
 }
@@ -205,6 +203,7 @@ void TDockSite::Remove(TDockableForm* form, QObject* newTarget) {
         frame->setParent(nullptr);
     }
     PruneSplitters();
+    SyncFrameVisibility();
     emit ClientUndocked(form);
 }
 
@@ -248,6 +247,31 @@ void TDockSite::PruneSplitters() {
     }
 }
 
+namespace {
+// Shows a splitter exactly when something in it shows; returns that.
+bool SyncSplitter(QSplitter* splitter, bool isRoot) {
+    bool any = false;
+    for (int i = 0; i < splitter->count(); ++i) {
+        QWidget* child = splitter->widget(i);
+        if (auto* inner = qobject_cast<QSplitter*>(child))
+            any = SyncSplitter(inner, false) || any;
+        else if (auto* frame = qobject_cast<TDockFrame*>(child))
+            any = (frame->Form() && !frame->Form()->isHidden()) || any;
+    }
+    if (!isRoot)
+        splitter->setVisible(any);
+    return any;
+}
+} // namespace
+
+void TDockSite::SyncFrameVisibility() {
+    for (TDockableForm* form : std::as_const(FClients)) {
+        if (form->Frame())
+            form->Frame()->setVisible(!form->isHidden());
+    }
+    SyncSplitter(FRoot, true);
+}
+
 void TDockSite::DockDrop(TDockableForm*) {}
 void TDockSite::UnDock(TDockableForm*, QObject*) {}
 void TDockSite::ClientClosing(TDockableForm*) {}
@@ -285,9 +309,10 @@ QRect TDockPanel::DockPreviewRect(TDockableForm* form, const QPoint& globalPos) 
     return TDockSite::DockPreviewRect(form, globalPos);
 }
 
-TDockAlign TDockPanel::DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const {
+TDockAlign TDockPanel::DropAlign(TDockableForm* form, const QPoint& globalPos,
+                                 TDockableForm** relativeTo) const {
     if (FKind == Kind::Central)
-        return TDockSite::DropAlign(globalPos, relativeTo);
+        return TDockSite::DropAlign(form, globalPos, relativeTo);
     *relativeTo = nullptr;
     if (VisibleDockClientCount() == 0)
         return TDockAlign::Client;

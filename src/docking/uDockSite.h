@@ -28,8 +28,9 @@ public:
     // proposes for a drop at globalPos; a null rectangle refuses the drop there.
     virtual bool AcceptsClient(TDockableForm* form) const;
     virtual QRect DockPreviewRect(TDockableForm* form, const QPoint& globalPos) const;
-    // A drop at globalPos: where it goes (alignment and neighbour).
-    virtual TDockAlign DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const;
+    // A drop of form at globalPos: where it goes (alignment and neighbour).
+    virtual TDockAlign DropAlign(TDockableForm* form, const QPoint& globalPos,
+                                 TDockableForm** relativeTo) const;
 
     // The tile under a screen point, if any (excluding `skip`).
     TDockableForm* ClientAt(const QPoint& globalPos, TDockableForm* skip = nullptr) const;
@@ -57,6 +58,8 @@ private:
     void Insert(TDockableForm* form, TDockAlign align, TDockableForm* relativeTo);
     void Remove(TDockableForm* form, QObject* newTarget);
     void PruneSplitters();
+    // Splitters hide widgets they give away; tiles show exactly their shown windows.
+    void SyncFrameVisibility();
     QSplitter* NewSplitter(Qt::Orientation orientation);
 
     QSplitter* FRoot;
@@ -74,7 +77,8 @@ public:
 
     bool AcceptsClient(TDockableForm* form) const override;
     QRect DockPreviewRect(TDockableForm* form, const QPoint& globalPos) const override;
-    TDockAlign DropAlign(const QPoint& globalPos, TDockableForm** relativeTo) const override;
+    TDockAlign DropAlign(TDockableForm* form, const QPoint& globalPos,
+                         TDockableForm** relativeTo) const override;
     // Screen rectangle in which a drag reaches this panel even while it is collapsed.
     QRect InfluenceRect() const;
 

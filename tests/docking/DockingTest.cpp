@@ -70,6 +70,8 @@ private slots:
     void dragByCaptionBarWithMouseEndToEnd();
     void dockedWindowDraggedOutFloatsAtItsOwnSize();
     void dropOnATileOfAConjoinHostJoinsIt();
+    void hiddenWindowsGiveTheirSpaceToTheOthers();
+    void dropOnOwnTileLeavesItInPlace();
     void previewWindowSettings();
     void closingDockedWindowWithFloatOnCloseDockFloatsIt();
     void notDockableWindowOnlyMoves();
@@ -539,6 +541,40 @@ void DockingTest::dropOnATileOfAConjoinHostJoinsIt() {
     QVERIFY(!c->IsDockSite());
     QVERIFY(c->Frame()->ScreenRect().top() > a->Frame()->ScreenRect().bottom());
     QVERIFY(c->Frame()->ScreenRect().right() < b->Frame()->ScreenRect().left());
+}
+
+void DockingTest::hiddenWindowsGiveTheirSpaceToTheOthers() {
+    QWidget owner;
+    auto* a = MakeFloating(&owner, "A", QRect(1200, 100, 500, 300));
+    auto* b = MakeFloating(&owner, "B", QRect(1800, 100, 250, 180));
+    auto* c = MakeFloating(&owner, "C", QRect(1800, 400, 250, 180));
+    auto* host = qobject_cast<TConjoinDockHost*>(DockOnto(a, b, TDockAlign::Right));
+    c->ManualDock(host->Site(), TDockAlign::Bottom, a);
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    QVERIFY(a->isVisible() && b->isVisible() && c->isVisible());
+    QVERIFY(b->Frame()->width() < host->Site()->width());
+
+    // A and C share the left column; with both hidden, B takes the whole host.
+    a->hide();
+    c->hide();
+    QTRY_COMPARE(b->Frame()->width(), host->Site()->width());
+    c->show();
+    QVERIFY(c->isVisible());
+    QTRY_VERIFY(b->Frame()->width() < host->Site()->width());
+}
+
+void DockingTest::dropOnOwnTileLeavesItInPlace() {
+    MainWindow main;
+    auto* chart = main.Docked(main.area->Panel1(), "Chart", TDockAlign::Client);
+    auto* setting = main.Docked(main.area->Panel1(), "Setting", TDockAlign::Top);
+    QCoreApplication::processEvents();
+    const QPoint centre = setting->Frame()->ScreenRect().center();
+    TTransparentDragDockObject drag(setting, QPoint(10, 5));
+    drag.MoveTo(centre);
+    QVERIFY(!drag.Preview() || !drag.Preview()->isVisible());
+    drag.Drop(centre);
+    QCOMPARE(main.area->Panel1()->DockClients(), (QList<TDockableForm*>{chart, setting}));
+    QVERIFY(setting->Frame()->ScreenRect().bottom() < chart->Frame()->ScreenRect().top());
 }
 
 void DockingTest::previewWindowSettings() {
