@@ -689,6 +689,9 @@ void TfrmLCD::SetMeasureCode(std::uint16_t value) {
         return;
     FSetting->ChangeMeasureCode(FMeasureCode);
     FSetting->SetRel(FRel);
+    // The page just shown has a range box of its own; without this it would keep
+    // its old selection until the range or the auto-ranging state changes.
+    FSetting->ChangeRange(FRange, FAuto);
 }
 
 void TfrmLCD::SetRange(std::uint8_t value) {
