@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,6 +27,47 @@ int P(double v) {
     constexpr double lo = std::numeric_limits<int>::min() / 4;
     constexpr double hi = std::numeric_limits<int>::max() / 4;
     return static_cast<int>(std::clamp(std::trunc(v + 0.5), lo, hi));
+}
+
+// Sets the pixels of a 1-pixel line from (x0, y0) to (x1, y1), both ends
+// included: along the major axis one pixel per step, the minor coordinate
+// rounded to the nearest. Every pixel depends on the two end points alone, so
+// a polyline's pixels are the union of its segments' pixels, and only the
+// rows or columns inside the surface are visited, however long the line.
+void DrawSegment(QImage& surface, QRgb colour, qint64 x0, qint64 y0, qint64 x1, qint64 y1) {
+    const qint64 W = surface.width();
+    const qint64 H = surface.height();
+    auto plot = [&](qint64 x, qint64 y) {
+        if (x >= 0 && x < W && y >= 0 && y < H)
+            reinterpret_cast<QRgb*>(surface.scanLine(static_cast<int>(y)))[x] = colour;
+    };
+    // Nearest integer to a / b (b > 0), halves rounded up.
+    auto roundDiv = [](qint64 a, qint64 b) {
+        const qint64 num = 2 * a + b;
+        const qint64 den = 2 * b;
+        return num >= 0 ? num / den : -((-num + den - 1) / den);
+    };
+    const qint64 dx = x1 - x0;
+    const qint64 dy = y1 - y0;
+    if (dx == 0 && dy == 0) {
+        plot(x0, y0);
+        return;
+    }
+    if (std::abs(dx) >= std::abs(dy)) {
+        const qint64 from = std::max<qint64>(std::min(x0, x1), 0);
+        const qint64 to = std::min<qint64>(std::max(x0, x1), W - 1);
+        const qint64 sdx = dx < 0 ? -dx : dx;
+        const qint64 sdy = dx < 0 ? -dy : dy;
+        for (qint64 x = from; x <= to; ++x)
+            plot(x, y0 + roundDiv((x - x0) * sdy, sdx));
+    } else {
+        const qint64 from = std::max<qint64>(std::min(y0, y1), 0);
+        const qint64 to = std::min<qint64>(std::max(y0, y1), H - 1);
+        const qint64 sdy = dy < 0 ? -dy : dy;
+        const qint64 sdx = dy < 0 ? -dx : dx;
+        for (qint64 y = from; y <= to; ++y)
+            plot(x0 + roundDiv((y - y0) * sdx, sdy), y);
+    }
 }
 
 // The windowing system's border colour of an active window.
@@ -252,17 +292,18 @@ int TWaveformSeries::GetIndexByX(int X) const {
     return static_cast<int>(std::abs(px(lo) - x) >= std::abs(px(lo - 1) - x) ? lo - 1 : lo);
 }
 
-void TWaveformSeries::DrawLine(QPainter& painter, QPoint origin) const {
+void TWaveformSeries::DrawLine(QImage& surface, QPoint origin) const {
     const qsizetype n = PointCount();
     if (n == 0)
         return;
-    QPolygon poly(static_cast<int>(n));
-    for (qsizetype i = 0; i < n; ++i) {
+    const QRgb colour = FColor.rgb();
+    QPoint prev = Point(0);
+    for (qsizetype i = 1; i < n; ++i) {
         const QPoint pt = Point(i);
-        poly[static_cast<int>(i)] = QPoint(origin.x() + pt.x(), origin.y() - pt.y());
+        DrawSegment(surface, colour, origin.x() + prev.x(), origin.y() - prev.y(),
+                    origin.x() + pt.x(), origin.y() - pt.y());
+        prev = pt;
     }
-    painter.setPen(QPen(FColor, 0, Qt::SolidLine));
-    painter.drawPolyline(poly);
 }
 
 qsizetype TWaveformSeries::FirstIndexInColumn(int column) const {
@@ -278,12 +319,12 @@ qsizetype TWaveformSeries::FirstIndexInColumn(int column) const {
     return i;
 }
 
-void TWaveformSeries::DrawLineSummary(QPainter& painter, QPoint origin) const {
+void TWaveformSeries::DrawLineSummary(QImage& surface, QPoint origin) const {
     const qsizetype n = PointCount();
     // With a pixel or more per sample every column holds one point at most:
     // the full polyline is already as short as the summary.
     if (n == 0 || !(FXStep < 1.0) || !(FXStep > 0)) {
-        DrawLine(painter, origin);
+        DrawLine(surface, origin);
         return;
     }
     // Consecutive samples are at most one column apart, so every column up to
@@ -292,12 +333,15 @@ void TWaveformSeries::DrawLineSummary(QPainter& painter, QPoint origin) const {
     // enters at the first point and leaves at the last: four points per column
     // give the same pixels.
     const int lastColumn = Point(n - 1).x();
-    QPolygon poly;
-    poly.reserve((lastColumn + 1) * 4);
+    const QRgb colour = FColor.rgb();
+    bool started = false;
+    QPoint prev;
     auto add = [&](int x, int y) {
         const QPoint pt(origin.x() + x, origin.y() - y);
-        if (poly.isEmpty() || poly.constLast() != pt)
-            poly.append(pt);
+        if (started)
+            DrawSegment(surface, colour, prev.x(), prev.y(), pt.x(), pt.y());
+        started = true;
+        prev = pt;
     };
     qsizetype first = 0;
     for (int column = 0; column <= lastColumn; ++column) {
@@ -315,8 +359,6 @@ void TWaveformSeries::DrawLineSummary(QPainter& painter, QPoint origin) const {
         }
         first = next;
     }
-    painter.setPen(QPen(FColor, 0, Qt::SolidLine));
-    painter.drawPolyline(poly);
 }
 
 // ---------------------------------------------------------------------------
@@ -654,14 +696,18 @@ void TWaveform::PaintChart() {
         const QPoint origin(L + P(FAxisXMin), T + P(FShownYMax * FYStep));
         if (FAxisYLabels)
             DrawYLabels(p, origin);
+        // The series are set straight into the surface's pixels.
+        p.end();
         for (const TWaveformSeries* s : FSeries) {
             if (s->PointCount() == 0)
                 continue;
             if (FSummaryDrawing)
-                s->DrawLineSummary(p, origin);
+                s->DrawLineSummary(FPaintRect, origin);
             else
-                s->DrawLine(p, origin);
+                s->DrawLine(FPaintRect, origin);
         }
+        p.begin(&FPaintRect);
+        p.setFont(font());
         if (FShowBaseLine)
             DrawZeroLine(p, origin);
     }

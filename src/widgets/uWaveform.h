@@ -92,12 +92,12 @@ public:
     // Displayed index nearest to client x, as of the last paint; -1 past the last point.
     int GetIndexByX(int X) const;
 
-    // The full polyline through every displayed point; `origin` is the device
-    // position of plot point (0, 0).
-    void DrawLine(QPainter& painter, QPoint origin) const;
+    // The full polyline through every displayed point, 1 pixel wide, into an
+    // RGB32 surface; `origin` is the device position of plot point (0, 0).
+    void DrawLine(QImage& surface, QPoint origin) const;
     // The same pixels at a cost bounded by the plot width: per pixel column only
     // the first, lowest, highest and last value are drawn.
-    void DrawLineSummary(QPainter& painter, QPoint origin) const;
+    void DrawLineSummary(QImage& surface, QPoint origin) const;
 
 private:
     friend class TWaveform;
