@@ -147,6 +147,8 @@ void TfrmLCD::CreateControls() {
     lcdBar = new TCProgressBar(p);
     lcdBar->setObjectName(QStringLiteral("lcdBar"));
     lcdBar->setGeometry(46, 96, 242, 26);
+    // Small scale figures, so that twelve portions still read apart.
+    lcdBar->setFont(lcd::TextFont(kSuffixPx));
     lcdBar->SetMin(-6);
     lcdBar->SetMax(6);
     lcdBar->SetPortions(6);
