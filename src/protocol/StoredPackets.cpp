@@ -65,13 +65,15 @@ DecodeStatus DecodeTrendSamples(const std::uint8_t* data, std::uint32_t size,
     if (!r.Has(2 + kTrendSampleRecordSize * n))
         return DecodeStatus::TooShort;
     out.resize(n);
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint32_t at = 2 + kTrendSampleRecordSize * k;
-        out[k].value = r.F32(at);
-        out[k].status = r.U8(at + 4);
-        out[k].time = r.U32(at + 5);
-    }
+    for (std::uint32_t k = 0; k < n; ++k)
+        out[k] = DecodeTrendSampleRecord(data + 2 + kTrendSampleRecordSize * k);
     return DecodeStatus::Ok;
+}
+
+TrendSample DecodeTrendSampleRecord(const std::uint8_t* record9) {
+    // A reader over exactly the record (its size as if followed by a checksum).
+    const PacketReader r(record9, kTrendSampleRecordSize + 2, 0);
+    return {r.F32(0), r.U8(4), r.U32(5)};
 }
 
 } // namespace ql

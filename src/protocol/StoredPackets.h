@@ -49,6 +49,9 @@ struct TrendSample {
 };
 inline constexpr std::uint32_t kTrendSampleRecordSize = 9;
 
+// One 9-byte record as stored (in a code-5 packet or a trend record file).
+TrendSample DecodeTrendSampleRecord(const std::uint8_t* record9);
+
 // Code 5: byte 1 is the number n of records, then n records. A packet that
 // announces more records than it carries is refused whole. `out` is replaced.
 DecodeStatus DecodeTrendSamples(const std::uint8_t* data, std::uint32_t size,

@@ -76,7 +76,7 @@ bool TCommander::Send(const std::uint8_t* Data, std::uint32_t Size) {
 }
 
 bool TCommander::HandOver(const std::vector<std::uint8_t>& frame) {
-    if (!FOnSend)
+    if (!FOnSend || frame.empty())
         return false;
     if (!FOnSend(frame.data(), static_cast<std::uint32_t>(frame.size())))
         return false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -62,6 +63,8 @@ public:
     // Decimal separator and number settings for numbers shown, typed and stored.
     QString Dot() const { return FDot; }
     QLocale Fs() const { return FFs; }
+    // `Dot` as UTF-8, the separator argument of the codec's reading texts.
+    std::string DecimalSeparator() const { return FDot.toStdString(); }
 
     const TSerialDataMethod& OnSend() const { return FOnSend; }
     void SetOnSend(TSerialDataMethod hook) { FOnSend = std::move(hook); }
@@ -75,7 +78,8 @@ public:
     // --- send path (any thread) ---
 
     // Hands one finished frame to the send hook; on success (re)starts the
-    // acknowledgement timer on the commander's thread. False without a hook.
+    // acknowledgement timer on the commander's thread. False without a hook
+    // and for an empty frame.
     bool Send(const std::uint8_t* Data, std::uint32_t Size);
     // Frames `ACode` with the payload and sends it.
     bool Cmd_Send(std::uint8_t ACode, const std::uint8_t* Data, std::uint32_t Size);

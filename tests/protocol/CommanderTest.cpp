@@ -168,6 +168,9 @@ void CommanderTest::sendWithoutHookFailsAndArmsNothing() {
     TCommander c;
     QVERIFY(!c.Cmd_GetSaveCount());
     QVERIFY(!c.AckTimerActive());
+    Rig rig;
+    QVERIFY(!rig.commander.Send(nullptr, 0)); // nothing to send is not a success
+    QVERIFY(rig.sent.empty());
 }
 
 void CommanderTest::failedHandOverArmsNoTimer() {
@@ -361,6 +364,7 @@ void CommanderTest::resetReceiveStateDropsAPartialFrame() {
 void CommanderTest::dotAndFsFollowTheLocale() {
     const TCommander german(nullptr, QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(german.Dot(), QStringLiteral(","));
+    QCOMPARE(german.DecimalSeparator(), std::string(","));
     QCOMPARE(german.Fs().toDouble(QStringLiteral("1,5")), 1.5);
     const TCommander english(nullptr, QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(english.Dot(), QStringLiteral("."));

@@ -144,6 +144,17 @@ TEST(DecodeTrendSamples, RecordsInOrder) {
     EXPECT_EQ(s[2].time, 0xFFFFFFFFu);
 }
 
+TEST(DecodeTrendSamples, StoredRecordAlone) {
+    PacketBuilder b(0x00); // stands for nothing: the record starts at byte 1
+    b.F32(-3.0f).U8(0x12).U32(kMarch5);
+    const std::vector<std::uint8_t> bytes = b.Body();
+    const ql::TrendSample s = ql::DecodeTrendSampleRecord(bytes.data() + 1);
+    EXPECT_EQ(s.value, -3.0f);
+    EXPECT_EQ(s.decimals(), 1);
+    EXPECT_EQ(s.overload(), 2);
+    EXPECT_EQ(s.time, kMarch5);
+}
+
 TEST(DecodeTrendSamples, CountBeyondThePacketIsRefusedWhole) {
     PacketBuilder b(5);
     b.U8(2).F32(1.0f).U8(0).U32(kMarch5); // announces two, carries one
