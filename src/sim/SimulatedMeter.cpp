@@ -157,18 +157,30 @@ public:
         return true;
     }
 
-    void SetInput(const InputSignal& input) {
-        inputs_[function_->code] = input;
-        if (!hold_)
+    bool SetInput(std::uint16_t code, const InputSignal& input) {
+        const FunctionDef* f = FindFunctionDef(code);
+        if (f == nullptr)
+            return false;
+        inputs_[f->code] = input;
+        if (f == function_ && !hold_)
             current_ = TakeSample();
+        return true;
     }
-    InputSignal Input() const {
-        const auto it = inputs_.find(function_->code);
+    InputSignal Input(std::uint16_t code) const {
+        const FunctionDef* f = FindFunctionDef(code);
+        if (f == nullptr)
+            return {};
+        const auto it = inputs_.find(f->code);
         if (it != inputs_.end())
             return it->second;
-        return InputSignal{function_->defaultValue, function_->defaultNoise,
-                           function_->defaultFrequency, function_->defaultSecondary};
+        InputSignal in;
+        in.value = f->defaultValue;
+        in.noise = f->defaultNoise;
+        in.frequency = f->defaultFrequency;
+        in.secondary = f->defaultSecondary;
+        return in;
     }
+    std::uint16_t FunctionCode() const { return function_->code; }
 
     void SetCompare(std::optional<CompareSettings> compare) { compare_ = compare; }
     void SetLeadError(bool on) { leadError_ = on; }
@@ -221,9 +233,14 @@ private:
     double Uniform() { return static_cast<double>(rng_()) / 4294967296.0 * 2.0 - 1.0; }
 
     SignalSample TakeSample() {
-        const InputSignal in = Input();
+        const InputSignal in = Input(function_->code);
         SignalSample s;
         s.value = in.value + in.noise * Uniform();
+        if (in.drift != 0.0 && in.driftPeriod.count() > 0) {
+            const double phase = static_cast<double>(clock_.Millis() % in.driftPeriod.count()) /
+                                 static_cast<double>(in.driftPeriod.count());
+            s.value += in.drift * std::sin(2.0 * 3.14159265358979323846 * phase);
+        }
         s.secondary = in.secondary + in.noise * Uniform();
         s.frequency = in.frequency * (1.0 + 1e-5 * Uniform());
         return s;
@@ -364,6 +381,8 @@ private:
         if (leadError_)
             flags |= kLeadX;
 
+        // Every mode that is on raises its flag; the packet then takes the
+        // layout of the first of max/min, compare and recording.
         const TrendRecording* rec = Running();
         if (maxMin_.on) {
             flags |= kMaxMin | kAux1 | kAux2 | kAux3;
@@ -380,16 +399,16 @@ private:
                              SecondsBetween(maxMin_.startMs, maxMin_.minMs)};
             f.maxMinUnit = f.main.unit;
             f.maxMinStartTime = maxMin_.startTime;
-        } else if (compare_) {
-            flags |= kComp | kBar;
-            f.barValue = f.main.value;
-            f.barUnit = std::string(r.main.range->unit);
+        }
+        if (compare_) {
+            flags |= kComp;
             f.compareMode = compare_->mode;
             f.compareResult = CompareResult(f.main);
             f.compareDecimals = compare_->decimals;
             f.compareValue1 = compare_->upper;
             f.compareValue2 = compare_->lower;
-        } else if (rec != nullptr) {
+        }
+        if (rec != nullptr) {
             flags |= kRecord;
             const std::uint32_t elapsed = SecondsBetween(rec->startMs, clock_.Millis());
             f.recordElapsed = elapsed;
@@ -398,7 +417,15 @@ private:
                 0xFFFFFFFF));
             f.recordSamples = static_cast<std::uint32_t>(rec->samples.size());
             f.recordStartTime = rec->startTime;
-        } else {
+        }
+        if (!maxMin_.on && (compare_ || rec == nullptr)) {
+            // The bar shows in the normal and compare layouts, the auxiliary
+            // values only in the normal one.
+            flags |= kBar;
+            f.barValue = f.main.value;
+            f.barUnit = std::string(r.main.range->unit);
+        }
+        if (!maxMin_.on && !compare_ && rec == nullptr) {
             constexpr std::array<std::uint16_t, 3> auxFlags{kAux1, kAux2, kAux3};
             for (std::size_t i = 0; i < 3; ++i) {
                 if (r.aux[i]) {
@@ -406,9 +433,6 @@ private:
                     f.aux[i] = EncodeQuantity(*r.aux[i]);
                 }
             }
-            flags |= kBar;
-            f.barValue = f.main.value;
-            f.barUnit = std::string(r.main.range->unit);
         }
         f.flags = flags;
         return f;
@@ -734,12 +758,22 @@ bool SimulatedMeter::SetFunction(std::uint16_t functionCode) {
 
 void SimulatedMeter::SetInput(const InputSignal& input) {
     std::lock_guard lock(impl_->mutex);
-    impl_->SetInput(input);
+    impl_->SetInput(impl_->FunctionCode(), input);
 }
 
 InputSignal SimulatedMeter::Input() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->Input();
+    return impl_->Input(impl_->FunctionCode());
+}
+
+bool SimulatedMeter::SetInput(std::uint16_t functionCode, const InputSignal& input) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->SetInput(functionCode, input);
+}
+
+InputSignal SimulatedMeter::Input(std::uint16_t functionCode) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->Input(functionCode);
 }
 
 void SimulatedMeter::SetCompare(std::optional<CompareSettings> compare) {

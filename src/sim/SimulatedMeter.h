@@ -31,6 +31,10 @@ struct InputSignal {
     // T2 for temperatures; for AC+DC and peak the other component (the DC part
     // of an AC quantity, the AC part of a DC one).
     double secondary = 0.0;
+    // A slow sine wander of `value` with this amplitude and period, so that a
+    // chart of the readings shows a shape.
+    double drift = 0.0;
+    std::chrono::milliseconds driftPeriod{60000};
 };
 
 // Compare mode as set on the front panel; limits in display units of the reading.
@@ -97,6 +101,10 @@ public:
     // The input of the function on the dial (each function keeps its own).
     void SetInput(const InputSignal& input);
     InputSignal Input() const;
+    // The input of any function, used whenever the dial is on it. False for a
+    // code that is no dial position.
+    bool SetInput(std::uint16_t functionCode, const InputSignal& input);
+    InputSignal Input(std::uint16_t functionCode) const;
     void SetCompare(std::optional<CompareSettings> compare);
     void SetLeadError(bool on);
     void SetCapDc(bool on);

@@ -405,6 +405,64 @@ TEST(MeterFrontPanel, CompareModeJudgesTheReadingAgainstItsLimits) {
     }
 }
 
+TEST(MeterFrontPanel, ModesOnTogetherRaiseTheirFlagsAndTheFirstChoosesTheLayout) {
+    struct Case {
+        const char* what;
+        bool maxMin, compare, recording;
+        ql::MeasurementLayout layout;
+        bool bar;
+    };
+    const std::vector<Case> cases{
+        {"compare while recording", false, true, true, ql::MeasurementLayout::Compare, true},
+        {"max/min while recording", true, false, true, ql::MeasurementLayout::MaxMin, false},
+        {"max/min with compare", true, true, false, ql::MeasurementLayout::MaxMin, false},
+        {"recording alone", false, false, true, ql::MeasurementLayout::Record, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterHarness h;
+        h.StartStream();
+        if (c.recording)
+            h.Command(10, StartTrendPayload("R", 1, 10));
+        if (c.maxMin)
+            h.Command(4, {1});
+        if (c.compare)
+            h.meter.SetCompare(CompareSettings{});
+        const ql::Measurement m = h.NextMeasurement();
+        ASSERT_EQ(h.lastStatus, ql::DecodeStatus::Ok);
+        EXPECT_EQ(m.layout, c.layout);
+        EXPECT_EQ(m.has(ql::kFlagMaxMin), c.maxMin);
+        EXPECT_EQ(m.has(ql::kFlagComp), c.compare);
+        EXPECT_EQ(m.has(ql::kFlagRecord), c.recording);
+        EXPECT_EQ(m.has(ql::kFlagBar), c.bar);
+    }
+}
+
+TEST(MeterInput, EachFunctionKeepsItsOwnInputAndDriftMovesTheReading) {
+    MeterHarness h;
+    InputSignal ohms;
+    ohms.value = 330.0;
+    ASSERT_TRUE(h.meter.SetInput(kFnOhm, ohms));
+    EXPECT_FALSE(h.meter.SetInput(0x0F00, ohms));
+    EXPECT_EQ(h.meter.Input(kFnOhm).value, 330.0);
+    EXPECT_EQ(h.meter.Input().value, 4.9986) << "the dial is still on VDC";
+    h.meter.SetFunction(kFnOhm);
+    h.StartStream();
+    EXPECT_EQ(h.NextMeasurement().main.text, "330.00");
+
+    // 1 V of drift over a period of 4 s: a quarter period on, the reading is 1 V higher.
+    h.meter.SetFunction(kFnVdc);
+    InputSignal in;
+    in.value = 2.0;
+    in.drift = 1.0;
+    in.driftPeriod = 4000ms;
+    h.meter.SetInput(in);
+    h.meter.Advance(3750ms - std::chrono::milliseconds(h.meter.Millis() % 4000));
+    EXPECT_EQ(h.NextMeasurement().main.text, "2.0000");
+    h.meter.Advance(750ms);
+    EXPECT_EQ(h.NextMeasurement().main.text, "3.0000");
+}
+
 TEST(MeterFrontPanel, TurningTheDialEndsTheModesAndReturnsToAutoRange) {
     MeterHarness h;
     h.StartStream();
