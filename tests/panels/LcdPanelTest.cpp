@@ -107,6 +107,7 @@ private slots:
     void barValueIsClampedToTheScale();
 
     void barFollowsMaxMinOnePacketLate();
+    void leavingMaxMinReadsTheBarBlockByThePacketsOwnFlag();
 
     void maxMinDisplay();
     void maxMinTimes_data();
@@ -504,6 +505,27 @@ void TestLcdPanel::barFollowsMaxMinOnePacketLate() {
     Feed(lcd, WithBar(0, kVdc, 2, 3.0f));
     QVERIFY(Shown(lcd, "lcdBar"));
     QCOMPARE(lcd.BarValue(), 3.0f);
+}
+
+void TestLcdPanel::leavingMaxMinReadsTheBarBlockByThePacketsOwnFlag() {
+    TfrmLCD lcd;
+    Feed(lcd, WithBar(0, kVdc, 2, 5.0f));
+    Feed(lcd, MaxMinPacket(Bar, 1, 2, 3));
+    Feed(lcd, MaxMinPacket(Bar, 1, 2, 3));
+    QVERIFY(lcd.Bar()); // kept from before max/min
+
+    // The packet that leaves max/min has no bar block; the kept flag must not
+    // make the panel read one beyond the auxiliary block.
+    MeasurementPacket leave(Aux1, kVdc, 2, 1.0f, 0x10);
+    leave.unit("V").block(7.5f, 0x10, "Hz");
+    Feed(lcd, leave);
+    QCOMPARE(Text(lcd, "lcdDisplayAux1"), QStringLiteral("7.5"));
+    QCOMPARE(lcd.BarValue(), 5.0f);
+    QCOMPARE(Text(lcd, "lcdBarUnit"), QStringLiteral("V"));
+
+    Feed(lcd, leave);
+    QVERIFY(!lcd.Bar());
+    QVERIFY(!Shown(lcd, "lcdBar"));
 }
 
 void TestLcdPanel::maxMinDisplay() {
