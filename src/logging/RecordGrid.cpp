@@ -28,7 +28,7 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent) {
     FHeader->setMinimumSectionSize(16);
 }
 
-int RecordGrid::defaultColumnWidth(int column) {
+int RecordGrid::designWidth(int column) {
     if (column < 0 || column >= RecordField::Count)
         return 0;
     return kWidths[column];
@@ -41,13 +41,12 @@ void RecordGrid::setRecordModel(RecordModel* model) {
     setModel(model);
     if (!model)
         return;
-    for (int c = 0; c < RecordField::Count; ++c) {
-        const int width =
-            kWidths[c]
-                ? kWidths[c]
-                : fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12;
-        FHeader->resizeSection(c, width);
-    }
+    // The widths were chosen for a font with 6-pixel digits; wider fonts get
+    // proportionally wider columns so readings are not cut.
+    const double scale = qMax(1.0, fontMetrics().horizontalAdvance(QChar(u'0')) / 6.0);
+    const int timeWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+    for (int c = 0; c < RecordField::Count; ++c)
+        FHeader->resizeSection(c, kWidths[c] ? int(kWidths[c] * scale + 0.5) : timeWidth + 12);
     connect(model, &RecordModel::rowsPublished, this, &RecordGrid::followRow);
 }
 

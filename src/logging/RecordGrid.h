@@ -21,8 +21,9 @@ public:
     bool following() const { return FFollowing; }
     void setFollowing(bool follow);
 
-    // Width of each column as laid out at creation.
-    static int defaultColumnWidth(int column);
+    // Width of each column for a font with 6-pixel digits (0 for
+    // ATime, which is sized to its text); the grid scales them to its font.
+    static int designWidth(int column);
 
 private:
     void followRow(int lastRow);

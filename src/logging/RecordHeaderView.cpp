@@ -82,7 +82,10 @@ void RecordHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
     const int lastLogical = this->logicalIndex(lastVisual);
     const int left = sectionViewportPosition(firstLogical);
     const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
-    const QRect groupRect(left, rect.top(), right - left, half);
+    // Clamped to what is visible, so a group scrolled partly out of view
+    // still shows its heading centred over its visible columns.
+    const QRect groupRect = QRect(left, rect.top(), right - left, half) &
+                            QRect(-1, rect.top(), viewport()->width() + 2, half);
 
     // Only the part over this section is drawn here: each section of the group
     // paints its share, which keeps partial repaints consistent.

@@ -33,7 +33,8 @@ QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
-    b->setFixedSize(68, 32);
+    b->setMinimumWidth(68);
+    b->setFixedHeight(32);
     return b;
 }
 
@@ -54,8 +55,10 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     auto* bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(0);
-    btnClear = makeButton(toolbar, QStringLiteral("      Clear      "),
-                          QStringLiteral("Clear records"), QStyle::SP_TrashIcon);
+    // The caption's padding spaces only centred it on the old button face;
+    // the tool button lays icon and text out itself.
+    btnClear = makeButton(toolbar, QStringLiteral("Clear"), QStringLiteral("Clear records"),
+                          QStyle::SP_TrashIcon);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     btnSave = makeButton(toolbar, QStringLiteral("Save"), QStringLiteral("Save to file"),
                          QStyle::SP_DialogSaveButton);

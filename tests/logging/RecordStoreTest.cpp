@@ -243,8 +243,13 @@ void RecordStoreTest::headerGroupsRunAcrossHiddenColumns() {
     grid.setColumnHidden(RecordField::AAux3Unit, true);
     QCOMPARE(header->groupSpan(RecordField::AMainValue),
              std::make_pair(int(RecordField::AMainValue), int(RecordField::AAux2Unit)));
-    QCOMPARE(header->sectionSize(RecordField::AMainValue), 47);
-    QCOMPARE(header->sectionSize(RecordField::ANo), 38);
+    // Columns keep their proportions and a reading of the widest kind fits.
+    const int main = header->sectionSize(RecordField::AMainValue);
+    QVERIFY(main >= 47);
+    QVERIFY(std::abs(main * 38 - header->sectionSize(RecordField::ANo) * 47) <= 47);
+    QVERIFY(grid.fontMetrics().horizontalAdvance(QStringLiteral("-59.999")) + 6 <= main);
+    QVERIFY(grid.fontMetrics().horizontalAdvance(QStringLiteral("2019-05-12 14:03:27")) <
+            header->sectionSize(RecordField::ATime));
     QVERIFY(grid.editTriggers() == QAbstractItemView::NoEditTriggers);
     QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
 }
