@@ -22,13 +22,16 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +55,10 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     if (!FDialogs)
         FDialogs = std::make_shared<TQtUserDialogs>();
     setObjectName(QStringLiteral("MainForm"));
-    resize(984, 672);
     setMinimumSize(1000, 730);
+    resize(1000, 730);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // The bridge first: it loads its backend and lists the bridges.
     if (options.Bridge.libraryFolder.isEmpty())
@@ -193,9 +198,13 @@ void TMainForm::CreateMenusAndToolBar() {
     ToolBar1->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     ToolBar1->addSeparator();
     ToolBar1->addAction(ActionHelpUserManual);
+    // The connect button keeps the width of its longer caption, so that the
+    // buttons to its right do not move when the caption changes.
+    const int connectWidth =
+        ToolBar1->fontMetrics().horizontalAdvance(QStringLiteral("Disconnect")) + 16;
     for (QAction* a : ToolBar1->actions()) {
         if (QWidget* b = ToolBar1->widgetForAction(a); b && !a->isSeparator()) {
-            b->setMinimumSize(66, 44);
+            b->setMinimumSize(a == ActionConnect ? std::max(66, connectWidth) : 66, 44);
             // The caption without its accelerator marks and padding.
             b->setToolTip(a->text().remove(QLatin1Char('&')).trimmed());
         }

@@ -76,3 +76,24 @@ public:
         return exec(dialog);
     }
 };
+
+// The simulated meter, with every byte it sends kept for the test.
+class TappedLine : public ql::bridge::MeterLine {
+public:
+    TappedLine(std::unique_ptr<ql::bridge::MeterLine> inner, std::shared_ptr<LineLog> sent)
+        : inner_(std::move(inner)), sent_(std::move(sent)) {}
+    void Receive(const std::uint8_t* data, std::size_t size) override {
+        inner_->Receive(data, size);
+    }
+    void Advance(std::chrono::milliseconds step) override { inner_->Advance(step); }
+    std::vector<std::uint8_t> TakeOutput() override {
+        auto out = inner_->TakeOutput();
+        std::lock_guard lock(sent_->mutex);
+        sent_->received.insert(sent_->received.end(), out.begin(), out.end());
+        return out;
+    }
+
+private:
+    std::unique_ptr<ql::bridge::MeterLine> inner_;
+    std::shared_ptr<LineLog> sent_;
+};
