@@ -190,7 +190,10 @@ TDockTarget FindDockTarget(TDockableForm* dragged, const QPoint& globalPos) {
 
 TTransparentDragDockObject::TTransparentDragDockObject(TDockableForm* control,
                                                        const QPoint& grabOffset)
-    : FControl(control), FGrabOffset(grabOffset), FWasFloating(control->IsFloating()) {}
+    : FControl(control), FGrabOffset(grabOffset), FWasFloating(control->IsFloating()) {
+    if (control->Frame())
+        FStartRect = control->Frame()->ScreenRect();
+}
 
 TTransparentDragDockObject::~TTransparentDragDockObject() = default;
 
@@ -256,6 +259,8 @@ void TTransparentDragDockObject::Drop(const QPoint& globalPos) {
 void TTransparentDragDockObject::Cancel() {
     EraseDragDockImage();
     FTarget = {};
+    if (FWasFloating && FControl && FControl->Frame())
+        FControl->Frame()->move(FStartRect.topLeft());
 }
 
 void TTransparentDragDockObject::DrawDragDockImage() {

@@ -78,6 +78,8 @@ private:
     bool FWasFloating;
     // A docked window over its own tile: dropping there leaves it where it is.
     bool FOverSelf = false;
+    // Where a floating window was when the drag began (a cancel puts it back).
+    QRect FStartRect;
     TDockTarget FTarget;
     QRect FDockRect;
     std::unique_ptr<TTransparentForm> FPreview;

@@ -72,6 +72,8 @@ private slots:
     void dropOnATileOfAConjoinHostJoinsIt();
     void hiddenWindowsGiveTheirSpaceToTheOthers();
     void dropOnOwnTileLeavesItInPlace();
+    void escapeCancelsADrag();
+    void floatingWindowResizesAtItsEdges();
     void previewWindowSettings();
     void closingDockedWindowWithFloatOnCloseDockFloatsIt();
     void notDockableWindowOnlyMoves();
@@ -575,6 +577,46 @@ void DockingTest::dropOnOwnTileLeavesItInPlace() {
     drag.Drop(centre);
     QCOMPARE(main.area->Panel1()->DockClients(), (QList<TDockableForm*>{chart, setting}));
     QVERIFY(setting->Frame()->ScreenRect().bottom() < chart->Frame()->ScreenRect().top());
+}
+
+void DockingTest::escapeCancelsADrag() {
+    QWidget owner;
+    auto* save = MakeFloating(&owner, "View Save", QRect(1200, 100, 400, 300));
+    auto* chart = MakeFloating(&owner, "Chart", QRect(1700, 100, 300, 200));
+    TDockCaptionBar* bar = chart->Frame()->CaptionBar();
+    const QPoint grab(40, 8);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(bar, bar->mapFromGlobal(save->mapToGlobal(QPoint(200, 150))));
+    QVERIFY(chart->Frame()->CurrentDrag()->Preview()->isVisible());
+    TTransparentForm* preview = chart->Frame()->CurrentDrag()->Preview();
+    QSignalSpy gone(preview, &QObject::destroyed);
+
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(!chart->Frame()->CurrentDrag());
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(chart->Frame()->geometry(), QRect(1700, 100, 300, 200));
+    // The release that follows is no drop.
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier,
+                        bar->mapFromGlobal(save->mapToGlobal(QPoint(200, 150))));
+    QVERIFY(chart->IsFloating());
+    QVERIFY(save->IsFloating());
+}
+
+void DockingTest::floatingWindowResizesAtItsEdges() {
+    QWidget owner;
+    auto* form = MakeFloating(&owner, "Chart", QRect(1700, 100, 300, 200));
+    TDockFrame* frame = form->Frame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    // Right edge: wider.
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, QPoint(298, 100));
+    QTest::mouseMove(frame, QPoint(348, 100));
+    QTest::mouseRelease(frame, Qt::LeftButton, Qt::NoModifier, QPoint(348, 100));
+    QCOMPARE(frame->geometry(), QRect(1700, 100, 350, 200));
+    // Top-left corner: grows up and left, the bottom-right corner stays.
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::mouseMove(frame, QPoint(-19, -9));
+    QTest::mouseRelease(frame, Qt::LeftButton, Qt::NoModifier, QPoint(-19, -9));
+    QCOMPARE(frame->geometry(), QRect(1680, 90, 370, 210));
 }
 
 void DockingTest::previewWindowSettings() {
