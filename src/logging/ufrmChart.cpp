@@ -23,6 +23,7 @@ QLineEdit* makeReadOut(QWidget* parent, int width, const QString& hint) {
 
 TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     SetCaption(QStringLiteral("Chart"));
+    SetTag(3); // entry of the tool-window table
     resize(697, 484);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -44,6 +44,7 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     : TDockableForm(owner),
       FClock(clock ? std::move(clock) : std::make_unique<SystemRecordClock>()) {
     SetCaption(QStringLiteral("Record"));
+    SetTag(1); // entry of the tool-window table
     resize(632, 543);
     setAutoFillBackground(true);
     QPalette pal = palette();

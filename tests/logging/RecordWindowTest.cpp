@@ -190,6 +190,13 @@ void RecordWindowTest::firstReadingAndModeChangeRestartTheTable() {
     w.send(withCode(vac, 0x1120, 3));
     QCOMPARE(w.record.RecordCount(), 2);
     QCOMPARE(w.record.Row(1).modeSecondary, QStringLiteral("VAC,Hz"));
+
+    // Skipping repeats does not swallow the first reading of a new function,
+    // even when its text equals the last one recorded.
+    w.record.SetIsSkipRepeat(true);
+    w.send(withCode(vac, 0x4110, 1)); // mVDC, same text "230.1"
+    QCOMPARE(w.mainValues(), QStringList{"230.1"});
+    QCOMPARE(w.record.Row(0).modePrimary, QStringLiteral("mVDC"));
 }
 
 void RecordWindowTest::skipRepeat_data() {
@@ -510,6 +517,7 @@ void RecordWindowTest::saveMode() {
     save.SetChartWindow(&chart);
     QVERIFY(save.IsSave());
     QCOMPARE(save.Caption(), QStringLiteral("View Save"));
+    QCOMPARE(save.Tag(), 4);
 
     auto saved = [](const MeasurementFields& f, uint32_t time) {
         return packetOf(SavedReadingFrame(time, EncodeMeasurementBody(f)));
