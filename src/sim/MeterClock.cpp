@@ -1,11 +1,14 @@
 #include "MeterClock.h"
 
+#include <array>
+#include <cstddef>
+
 namespace ql::sim {
 namespace {
 
 // Days between 1970-01-01 and the given civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
+    y -= m <= 2 ? 1 : 0;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
@@ -22,7 +25,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
     const unsigned mp = (5 * doy + 2) / 153;
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
+    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 bool IsLeap(int y) {
@@ -30,8 +33,8 @@ bool IsLeap(int y) {
 }
 
 int DaysInMonth(int y, int m) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : kDays.at(static_cast<std::size_t>(m - 1));
 }
 
 const std::int64_t kDays2000 = DaysFromCivil(2000, 1, 1);
@@ -54,7 +57,8 @@ bool MeterClock::SetCalendar(const CalendarTime& now) {
     const std::int64_t days =
         DaysFromCivil(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day)) -
         kDays2000;
-    const std::int64_t seconds = days * 86400 + now.hour * 3600 + now.minute * 60 + now.second;
+    const std::int64_t seconds =
+        days * 86400 + std::int64_t{now.hour} * 3600 + std::int64_t{now.minute} * 60 + now.second;
     epochAtPowerOn_ = seconds - Seconds();
     return true;
 }

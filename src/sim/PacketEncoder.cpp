@@ -38,6 +38,10 @@ private:
     std::vector<std::uint8_t>& out_;
 };
 
+constexpr bool Has(std::uint16_t flags, std::uint16_t flag) {
+    return (flags & flag) != 0;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> EncodeMeasurementBody(const MeasurementFields& f) {
@@ -49,7 +53,7 @@ std::vector<std::uint8_t> EncodeMeasurementBody(const MeasurementFields& f) {
     w.U8(f.range);
     w.Value(f.main);
 
-    if (f.flags & kMaxMin) {
+    if (Has(f.flags, kMaxMin)) {
         for (std::size_t i = 0; i < 3; ++i) {
             w.Value(f.maxMin[i]);
             w.U32(f.maxMinTimes[i]);
@@ -59,8 +63,8 @@ std::vector<std::uint8_t> EncodeMeasurementBody(const MeasurementFields& f) {
         return out;
     }
     w.Unit(f.main.unit);
-    if (f.flags & kComp) {
-        if (f.flags & kBar) {
+    if (Has(f.flags, kComp)) {
+        if (Has(f.flags, kBar)) {
             w.F32(f.barValue);
             w.Unit(f.barUnit);
         }
@@ -71,7 +75,7 @@ std::vector<std::uint8_t> EncodeMeasurementBody(const MeasurementFields& f) {
         w.F32(f.compareValue2);
         return out;
     }
-    if (f.flags & kRecord) {
+    if (Has(f.flags, kRecord)) {
         w.U32(f.recordElapsed);
         w.U32(f.recordRemaining);
         w.U32(f.recordSamples);
@@ -80,12 +84,12 @@ std::vector<std::uint8_t> EncodeMeasurementBody(const MeasurementFields& f) {
     }
     constexpr std::array<std::uint16_t, 3> auxFlags{kAux1, kAux2, kAux3};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (f.flags & auxFlags[i]) {
+        if (Has(f.flags, auxFlags[i])) {
             w.Value(f.aux[i]);
             w.Unit(f.aux[i].unit);
         }
     }
-    if (f.flags & kBar) {
+    if (Has(f.flags, kBar)) {
         w.F32(f.barValue);
         w.Unit(f.barUnit);
     }

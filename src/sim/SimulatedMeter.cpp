@@ -386,7 +386,8 @@ private:
         const TrendRecording* rec = Running();
         if (maxMin_.on) {
             flags |= kMaxMin | kAux1 | kAux2 | kAux3;
-            const double average = maxMin_.count > 0 ? maxMin_.sum / maxMin_.count : 0.0;
+            const double average =
+                maxMin_.count > 0 ? maxMin_.sum / static_cast<double>(maxMin_.count) : 0.0;
             const std::array<double, 3> values{maxMin_.max, average, maxMin_.min};
             for (std::size_t i = 0; i < 3; ++i)
                 f.maxMin[i] = EncodeQuantity(Quantity{values[i], r.main.range, r.main.acDcSuffix});
@@ -588,7 +589,8 @@ private:
             ++n;
         }
         const double scale = std::pow(10.0, decimals);
-        const double average = n > 0 ? std::round(sum / n * scale) / scale : 0.0;
+        const double average =
+            n > 0 ? std::round(sum / static_cast<double>(n) * scale) / scale : 0.0;
         const std::uint8_t status = StatusByte(decimals, kNumber);
         d.maximum = EncodedValue{static_cast<float>(max), status, {}};
         d.average = EncodedValue{static_cast<float>(average), status, {}};

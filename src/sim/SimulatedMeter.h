@@ -77,6 +77,8 @@ public:
     ~SimulatedMeter();
     SimulatedMeter(const SimulatedMeter&) = delete;
     SimulatedMeter& operator=(const SimulatedMeter&) = delete;
+    SimulatedMeter(SimulatedMeter&&) = delete;
+    SimulatedMeter& operator=(SimulatedMeter&&) = delete;
 
     // Bytes written by the program (command frames, in chunks of any size).
     // Every good frame is acknowledged (code 1, payload: the command code),
