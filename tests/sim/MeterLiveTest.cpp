@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace ql::sim::test {
@@ -254,6 +255,43 @@ TEST(MeterModes, AutoRangingFollowsTheInputAndOverloadShowsOL) {
         EXPECT_EQ(m.range, c.range);
         EXPECT_EQ(m.main.text, c.text);
         EXPECT_EQ(m.main.unit, c.unit);
+    }
+}
+
+TEST(MeterModes, InputsBeyondAnyRangeReadAsOverloadOrNoReading) {
+    struct Case {
+        const char* what;
+        std::uint16_t mode;
+        double input;
+        double frequency;
+        const char* text;
+        const char* aux3Text; // nullptr: not checked
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"NaN", 0x3110, std::nan(""), 50, "-----", nullptr},
+        {"infinity", 0x3110, inf, 50, "OL", nullptr},
+        {"minus infinity", 0x3110, -inf, 50, "-OL", nullptr},
+        {"beyond float", 0x3110, 1e300, 50, "OL", nullptr},
+        {"dBV of nothing", 0x1150, 0.0, 50, "-OL", nullptr},
+        {"period without frequency", 0x1120, 1.0, 0.0, "1.0000", "OL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterHarness h;
+        h.meter.SetFunction(c.mode & 0xFF00);
+        InputSignal in;
+        in.value = c.input;
+        in.frequency = c.frequency;
+        h.meter.SetInput(in);
+        h.StartStream();
+        h.Command(1, Le16(c.mode));
+        const ql::Measurement m = h.NextMeasurement();
+        ASSERT_EQ(h.lastStatus, ql::DecodeStatus::Ok);
+        EXPECT_EQ(m.main.text, c.text);
+        if (c.aux3Text != nullptr) {
+            EXPECT_EQ(m.aux[2].text, c.aux3Text);
+        }
     }
 }
 
