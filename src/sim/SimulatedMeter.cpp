@@ -560,10 +560,23 @@ private:
             t->running = false;
     }
 
+    // A sample is stored in the unit and resolution of the recording's start,
+    // whatever range the display has moved to since; only a reading that
+    // overloads its own range is stored as an overload.
     void TakeTrendSample(TrendRecording& t) {
         const ModelReading r = CurrentReading();
-        const EncodedValue v = EncodeQuantity(Quantity{r.main.value, t.format.range});
-        t.samples.push_back(TrendSampleRecord{v.value, v.status, clock_.Packed()});
+        const RangeDef& start = *t.format.range;
+        const EncodedValue shown = EncodeQuantity(r.main);
+        TrendSampleRecord sample{0.0f, 0, clock_.Packed()};
+        const std::uint8_t overload = shown.status & 0x0Fu;
+        if (overload == kNumber) {
+            sample.value = static_cast<float>(DisplayNumber(r.main.value, start));
+            sample.status = StatusByte(start.decimals, kNumber);
+        } else {
+            sample.value = shown.value;
+            sample.status = StatusByte(start.decimals, overload);
+        }
+        t.samples.push_back(sample);
         if (StoredSamples() >= sampleCapacity_)
             t.running = false;
     }

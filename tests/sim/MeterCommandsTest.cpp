@@ -382,6 +382,23 @@ TEST_F(MeterTrend, StatisticsFollowTheSamples) {
     EXPECT_NEAR(d.average.value, sum / 60, 0.00006);
 }
 
+TEST_F(MeterTrend, SamplesKeepTheStartUnitWhenTheDisplayChangesRange) {
+    h.meter.SetSamplesPerPacket(3);
+    h.meter.Advance(2s);
+    SetQuiet(h.meter, 42.0); // the display moves to the 60 V range
+    h.meter.Advance(2s);
+    SetQuiet(h.meter, 1500.0); // beyond every range
+    h.meter.Advance(2s);
+    const std::vector<Packet> got = h.Ask(13, Concat({Le16(1), Le32(1)}));
+    ASSERT_EQ(got.size(), 2u);
+    const std::vector<ql::TrendSample> s = DecodeSamples(got[1]);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_FLOAT_EQ(s[0].value, 1.2345f);
+    EXPECT_FLOAT_EQ(s[1].value, 42.0f);
+    EXPECT_EQ(s[1].status, 0x40) << "four decimals, as at the start";
+    EXPECT_EQ(s[2].status, 0x41) << "OL";
+}
+
 TEST_F(MeterTrend, DeleteOneOrAll) {
     h.Command(11);
     h.Command(10, StartTrendPayload("ABCDEFGHI", 1, 1));
