@@ -4,6 +4,7 @@
 #include "MeterHarness.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace ql::sim::test {
@@ -155,6 +156,34 @@ TEST(MeterCommands, ACommandWithABadChecksumIsNeitherAnsweredNorActedOn) {
     EXPECT_TRUE(h.Collect().empty());
     EXPECT_FALSE(h.meter.Status().streaming);
     EXPECT_EQ(h.meter.Status().framesRejected, 1u);
+}
+
+TEST(MeterCommands, RandomCommandFramesAreAllAcknowledgedAndNeverUpsetTheMeter) {
+    MeterHarness h;
+    h.meter.SetSaveCapacity(50);
+    h.meter.SetTrendCapacity(4, 500);
+    std::mt19937 rng(2024);
+    constexpr int kFrames = 3000;
+    int acks = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto code = static_cast<std::uint8_t>(rng() % 20);
+        std::vector<std::uint8_t> payload(rng() % 20);
+        for (std::uint8_t& b : payload)
+            b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 3);
+        h.Command(code, payload);
+        h.meter.Advance(std::chrono::milliseconds(rng() % 3000));
+        for (const Packet& p : h.Collect()) {
+            acks += p.code() == 1;
+            if (p.code() == 2) {
+                ql::Measurement m;
+                EXPECT_EQ(ql::DecodeMeasurement(p.data(), p.size(), m), ql::DecodeStatus::Ok);
+            }
+        }
+    }
+    EXPECT_EQ(acks, kFrames);
+    const MeterStatus s = h.meter.Status();
+    EXPECT_LE(s.saveCount, 50u);
+    EXPECT_LE(s.trendCount, 4u);
 }
 
 // --- Saved readings -----------------------------------------------------------
