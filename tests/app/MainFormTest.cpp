@@ -343,6 +343,21 @@ private slots:
         QVERIFY(!form->ActionViewRecord->isChecked());
     }
 
+    void resizingReopensTheLeftPanelTo400OnlyWhileItShowsAWindow() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        form->DockArea()->SetLeftWidth(250); // as if the user dragged the splitter
+        form->resize(form->width() + 40, form->height());
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 400);
+
+        form->ActionViewLCD->trigger();
+        form->ActionViewRecord->trigger();
+        form->DockArea()->SetLeftWidth(0);
+        form->resize(form->width() + 40, form->height());
+        QTest::qWait(50);
+        QCOMPARE(form->LeftDockPanel()->width(), 0);
+    }
+
     void startWithoutConfigUsesDefaultsAndWritesNothing() {
         auto form = Make(false);
         TfrmRecord* r = form->frmRecord();
