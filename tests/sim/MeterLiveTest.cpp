@@ -28,6 +28,40 @@ int CountMeasurements(const std::vector<Packet>& packets) {
     return n;
 }
 
+// The dial's model agrees with the program's function table: the same
+// functions, as many named sub-modes, and full scales equal to the range
+// labels (except Duty, whose ranges are frequency bands).
+TEST(MeterModel, TheDialMatchesTheFunctionAndRangeTables) {
+    ASSERT_EQ(FunctionDefs().size(), ql::Functions().size());
+    for (const FunctionDef& f : FunctionDefs()) {
+        SCOPED_TRACE(::testing::Message() << std::hex << f.code);
+        const ql::FunctionInfo* info = ql::FindFunction(f.code);
+        ASSERT_NE(info, nullptr);
+        if (!info->singleMode) {
+            std::size_t named = 0;
+            for (std::string_view name : info->subModes)
+                named += name.empty() ? 0 : 1;
+            EXPECT_EQ(f.subModes.size(), named);
+        } else {
+            EXPECT_EQ(f.subModes.size(), 1u);
+        }
+        const auto labels = ql::RangeLabels(f.code);
+        EXPECT_EQ(f.userRanges, !labels.empty());
+        if (!f.userRanges)
+            continue;
+        ASSERT_EQ(f.ranges.size(), labels.size());
+        if (f.code == kFnDuty)
+            continue;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const std::string label(labels[i]);
+            const std::size_t dash = label.find(" - ");
+            ASSERT_NE(dash, std::string::npos);
+            EXPECT_EQ(std::stod(label.substr(dash + 3)), f.ranges[i].fullScale) << label;
+            EXPECT_EQ(std::stod(label.substr(0, dash)) < 0, f.signedReading) << label;
+        }
+    }
+}
+
 TEST(MeterStream, StreamsOnlyWhileSwitchedOnAtTheSetRate) {
     struct Case {
         const char* what;
