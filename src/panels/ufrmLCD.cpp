@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -108,7 +109,11 @@ void TfrmLCD::CreateControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pnlLCD);
 
-    QWidget* p = pnlLCD;
+    // The display keeps its fixed layout; in a larger host it stays centred.
+    pnlGlass = new QWidget(pnlLCD);
+    pnlGlass->setObjectName(QStringLiteral("pnlGlass"));
+    pnlGlass->setGeometry(0, 0, 363, 255);
+    QWidget* p = pnlGlass;
     lcdDisplayMain = MakeDisplay(p, "lcdDisplayMain", {25, 37, 257, 53}, 53, 5);
     lcdDisplayMainErr = new TLcdDisplay(p);
     lcdDisplayMainErr->setObjectName(QStringLiteral("lcdDisplayMainErr"));
@@ -275,6 +280,12 @@ void TfrmLCD::ApplyInitialState() {
 
 void TfrmLCD::SetSettingWindow(TfrmSetting* setting) {
     FSetting = setting;
+}
+
+void TfrmLCD::resizeEvent(QResizeEvent* event) {
+    TDockableForm::resizeEvent(event);
+    pnlGlass->move(std::max(0, (width() - pnlGlass->width()) / 2),
+                   std::max(0, (height() - pnlGlass->height()) / 2));
 }
 
 TfrmSetting* TfrmLCD::SettingWindow() const {

@@ -150,6 +150,9 @@ public:
 
     QSize sizeHint() const override { return {363, 255}; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void CreateControls();
     void ApplyInitialState();
@@ -228,6 +231,7 @@ private:
 
     // Controls (named as the objects they are, so tests can find them).
     QFrame* pnlLCD = nullptr;
+    QWidget* pnlGlass = nullptr; // holds every control below at its fixed place
     TLcdDisplay* lcdDisplayMain = nullptr;
     TLcdDisplay* lcdDisplayMainErr = nullptr;
     std::array<TLcdDisplay*, 3> lcdDisplayAux{};
