@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -29,7 +28,6 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -74,7 +72,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     connect(CP21101, &TCP2110::OnArrival, this, &TMainForm::CP21101Arrival);
     connect(CP21101, &TCP2110::OnRemoval, this, &TMainForm::CP21101Removal);
     connect(CP21101, &TCP2110::OnDeviceChange, this, &TMainForm::CP21101DeviceChange);
-    connect(CP21101, &TCP2110::OnAccessDenied, this, &TMainForm::ShowOnce);
+    connect(CP21101, &TCP2110::OnAccessDenied, this, &TMainForm::ShowAccessDenied);
 
     FDockArea = new TDockArea(this, this);
     setCentralWidget(FDockArea);
@@ -213,21 +211,18 @@ void TMainForm::CreateMenusAndToolBar() {
 
     // Second band of the top bar: the device list, shown with two bridges or more.
     addToolBarBreak(Qt::TopToolBarArea);
-    auto* deviceBar = new QToolBar(QStringLiteral("Devices"), this);
-    deviceBar->setObjectName(QStringLiteral("DeviceBar"));
-    deviceBar->setMovable(false);
-    deviceBar->setFloatable(false);
-    cbbDevices = new QComboBox(deviceBar);
+    FDeviceBar = new QToolBar(QStringLiteral("Devices"), this);
+    FDeviceBar->setObjectName(QStringLiteral("DeviceBar"));
+    FDeviceBar->setMovable(false);
+    FDeviceBar->setFloatable(false);
+    cbbDevices = new QComboBox(FDeviceBar);
     cbbDevices->setObjectName(QStringLiteral("cbbDevices"));
     cbbDevices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbbDevices->setMinimumWidth(160);
     cbbDevices->setToolTip(QStringLiteral("Bridge to connect to"));
-    QAction* comboAction = deviceBar->addWidget(cbbDevices);
-    addToolBar(Qt::TopToolBarArea, deviceBar);
-    // The band goes with the combo box so that no empty strip remains.
+    FDeviceBar->addWidget(cbbDevices);
+    addToolBar(Qt::TopToolBarArea, FDeviceBar);
     connect(cbbDevices, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDevicesChange);
-    cbbDevices->setProperty("band", QVariant::fromValue<QObject*>(deviceBar));
-    comboAction->setVisible(true);
 }
 
 void TMainForm::EnterDockForm(int index, TDockableForm* form) {
@@ -299,9 +294,8 @@ void TMainForm::RefreshDevices() {
     } else {
         CP21101->SetDeviceName(QString());
     }
-    auto* band = qobject_cast<QWidget*>(cbbDevices->property("band").value<QObject*>());
-    if (band)
-        band->setVisible(cbbDevices->count() > 1);
+    // The whole band goes with the combo box, so that no empty strip remains.
+    FDeviceBar->setVisible(cbbDevices->count() > 1);
     ActionConnectUpdate();
 }
 
@@ -361,7 +355,7 @@ void TMainForm::CP21101Arrival() {
 
 void TMainForm::CP21101DeviceChange() {}
 
-void TMainForm::ShowOnce(const QString& text) {
+void TMainForm::ShowAccessDenied(const QString& text) {
     if (FPermissionHintShown)
         return;
     FPermissionHintShown = true;
@@ -405,8 +399,7 @@ void TMainForm::ViewWindow(int tag) {
 
 void TMainForm::ActionHelpUserManualExecute() {
     // A missing file or viewer is not reported: the desktop says so if it can.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf"))));
+    FDialogs->OpenDocument(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf")));
 }
 
 void TMainForm::ActionExitExecute() {

@@ -117,13 +117,15 @@ private:
     void EnterDockForm(int index, TDockableForm* form);
     bool SendHook(const uint8_t* Data, uint32_t Size);
     void ViewWindow(int tag);
-    void ShowOnce(const QString& text);
+    // The bridge explains once why the user may not open it (the udev rule).
+    void ShowAccessDenied(const QString& text);
 
     std::shared_ptr<TUserDialogs> FDialogs;
     std::unique_ptr<TCommander> FCommander;
     TConfigFile FConfig;
     QString FProgramDir;
     TDockArea* FDockArea = nullptr;
+    QToolBar* FDeviceBar = nullptr;
 
     QPointer<TfrmLCD> FfrmLCD;
     QPointer<TfrmRecord> FfrmRecord;

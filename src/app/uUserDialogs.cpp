@@ -1,8 +1,10 @@
 #include "uUserDialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 void TQtUserDialogs::Information(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
@@ -14,4 +16,8 @@ void TQtUserDialogs::Warning(QWidget* parent, const QString& text) {
 
 int TQtUserDialogs::Exec(QDialog& dialog) {
     return dialog.exec();
+}
+
+void TQtUserDialogs::OpenDocument(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -17,6 +17,8 @@ public:
     virtual void Warning(QWidget* parent, const QString& text) = 0;
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
     virtual int Exec(QDialog& dialog) = 0;
+    // Opens a document with the desktop's viewer; failures are not reported.
+    virtual void OpenDocument(const QString& path) = 0;
 };
 
 // The real boxes and dialogs.
@@ -25,4 +27,5 @@ public:
     void Information(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
     int Exec(QDialog& dialog) override;
+    void OpenDocument(const QString& path) override;
 };

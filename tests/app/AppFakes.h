@@ -68,6 +68,7 @@ public:
     // Answers a modal dialog; by default it is cancelled.
     std::function<int(QDialog&)> exec = [](QDialog&) { return int(QDialog::Rejected); };
     int execCount = 0;
+    QStringList opened;
 
     void Information(QWidget*, const QString& text) override { informations << text; }
     void Warning(QWidget*, const QString& text) override { warnings << text; }
@@ -75,6 +76,7 @@ public:
         ++execCount;
         return exec(dialog);
     }
+    void OpenDocument(const QString& path) override { opened << path; }
 };
 
 // The simulated meter, with every byte it sends kept for the test.

@@ -445,6 +445,13 @@ private slots:
         QCOMPARE(form->Commander()->Receiver().state(), ql::FrameReceiver::State::Hunting);
     }
 
+    void userManualIsTheProgramFoldersPdf() {
+        auto form = Make(false);
+        form->ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened, QStringList{QDir(programDir()).filePath("User Manual.pdf")});
+        QVERIFY(dialogs->warnings.isEmpty()); // a missing file is not reported
+    }
+
     void permissionHintIsShownOnce() {
         auto form = Make(false);
         emit form->CP21101->OnAccessDenied("allow it with the udev rule");
