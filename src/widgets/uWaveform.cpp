@@ -34,41 +34,63 @@ int P(double v) {
 // rounded to the nearest. Every pixel depends on the two end points alone, so
 // a polyline's pixels are the union of its segments' pixels, and only the
 // rows or columns inside the surface are visited, however long the line.
-void DrawSegment(QImage& surface, QRgb colour, qint64 x0, qint64 y0, qint64 x1, qint64 y1) {
-    const qint64 W = surface.width();
-    const qint64 H = surface.height();
-    auto plot = [&](qint64 x, qint64 y) {
-        if (x >= 0 && x < W && y >= 0 && y < H)
-            reinterpret_cast<QRgb*>(surface.scanLine(static_cast<int>(y)))[x] = colour;
-    };
+class SegmentPainter {
+public:
+    SegmentPainter(QImage& surface, QRgb colour)
+        : FBits(surface.bits()), FStride(surface.bytesPerLine()), FWidth(surface.width()),
+          FHeight(surface.height()), FColour(colour) {}
+
+    void Draw(qint64 x0, qint64 y0, qint64 x1, qint64 y1) {
+        const qint64 dx = x1 - x0;
+        const qint64 dy = y1 - y0;
+        if (dx == 0) {
+            // Vertical, the common case of a column's span.
+            if (x0 < 0 || x0 >= FWidth)
+                return;
+            const qint64 from = std::max<qint64>(std::min(y0, y1), 0);
+            const qint64 to = std::min<qint64>(std::max(y0, y1), FHeight - 1);
+            for (qint64 y = from; y <= to; ++y)
+                Plot(x0, y);
+            return;
+        }
+        if (std::abs(dx) >= std::abs(dy)) {
+            const qint64 from = std::max<qint64>(std::min(x0, x1), 0);
+            const qint64 to = std::min<qint64>(std::max(x0, x1), FWidth - 1);
+            const qint64 sdx = dx < 0 ? -dx : dx;
+            const qint64 sdy = dx < 0 ? -dy : dy;
+            for (qint64 x = from; x <= to; ++x) {
+                const qint64 y = y0 + RoundDiv((x - x0) * sdy, sdx);
+                if (y >= 0 && y < FHeight)
+                    Plot(x, y);
+            }
+        } else {
+            const qint64 from = std::max<qint64>(std::min(y0, y1), 0);
+            const qint64 to = std::min<qint64>(std::max(y0, y1), FHeight - 1);
+            const qint64 sdy = dy < 0 ? -dy : dy;
+            const qint64 sdx = dy < 0 ? -dx : dx;
+            for (qint64 y = from; y <= to; ++y) {
+                const qint64 x = x0 + RoundDiv((y - y0) * sdx, sdy);
+                if (x >= 0 && x < FWidth)
+                    Plot(x, y);
+            }
+        }
+    }
+
+private:
     // Nearest integer to a / b (b > 0), halves rounded up.
-    auto roundDiv = [](qint64 a, qint64 b) {
+    static qint64 RoundDiv(qint64 a, qint64 b) {
         const qint64 num = 2 * a + b;
         const qint64 den = 2 * b;
         return num >= 0 ? num / den : -((-num + den - 1) / den);
-    };
-    const qint64 dx = x1 - x0;
-    const qint64 dy = y1 - y0;
-    if (dx == 0 && dy == 0) {
-        plot(x0, y0);
-        return;
     }
-    if (std::abs(dx) >= std::abs(dy)) {
-        const qint64 from = std::max<qint64>(std::min(x0, x1), 0);
-        const qint64 to = std::min<qint64>(std::max(x0, x1), W - 1);
-        const qint64 sdx = dx < 0 ? -dx : dx;
-        const qint64 sdy = dx < 0 ? -dy : dy;
-        for (qint64 x = from; x <= to; ++x)
-            plot(x, y0 + roundDiv((x - x0) * sdy, sdx));
-    } else {
-        const qint64 from = std::max<qint64>(std::min(y0, y1), 0);
-        const qint64 to = std::min<qint64>(std::max(y0, y1), H - 1);
-        const qint64 sdy = dy < 0 ? -dy : dy;
-        const qint64 sdx = dy < 0 ? -dx : dx;
-        for (qint64 y = from; y <= to; ++y)
-            plot(x0 + roundDiv((y - y0) * sdx, sdy), y);
-    }
-}
+    void Plot(qint64 x, qint64 y) { reinterpret_cast<QRgb*>(FBits + y * FStride)[x] = FColour; }
+
+    uchar* FBits;
+    qint64 FStride;
+    qint64 FWidth;
+    qint64 FHeight;
+    QRgb FColour;
+};
 
 // The windowing system's border colour of an active window.
 const QColor ActiveBorderColor(180, 180, 180);
@@ -111,10 +133,11 @@ double CalcLabelStep(std::initializer_list<double> steps, double intervalMin,
     return 50.0 * k;
 }
 
-// The locale's separator inside its short date or time pattern.
+// The locale's separator inside its short date or time pattern; patterns
+// without one (the C locale's "d MMM yyyy") keep the given default.
 QString SeparatorOf(const QString& pattern, const QString& fallback) {
     for (QChar c : pattern)
-        if (!c.isLetter() && c != QLatin1Char('\''))
+        if (!c.isLetterOrNumber() && !c.isSpace() && c != QLatin1Char('\''))
             return QString(c);
     return fallback;
 }
@@ -296,12 +319,12 @@ void TWaveformSeries::DrawLine(QImage& surface, QPoint origin) const {
     const qsizetype n = PointCount();
     if (n == 0)
         return;
-    const QRgb colour = FColor.rgb();
+    SegmentPainter segments(surface, FColor.rgb());
     QPoint prev = Point(0);
     for (qsizetype i = 1; i < n; ++i) {
         const QPoint pt = Point(i);
-        DrawSegment(surface, colour, origin.x() + prev.x(), origin.y() - prev.y(),
-                    origin.x() + pt.x(), origin.y() - pt.y());
+        segments.Draw(origin.x() + prev.x(), origin.y() - prev.y(), origin.x() + pt.x(),
+                      origin.y() - pt.y());
         prev = pt;
     }
 }
@@ -333,13 +356,13 @@ void TWaveformSeries::DrawLineSummary(QImage& surface, QPoint origin) const {
     // enters at the first point and leaves at the last: four points per column
     // give the same pixels.
     const int lastColumn = Point(n - 1).x();
-    const QRgb colour = FColor.rgb();
+    SegmentPainter segments(surface, FColor.rgb());
     bool started = false;
     QPoint prev;
     auto add = [&](int x, int y) {
         const QPoint pt(origin.x() + x, origin.y() - y);
         if (started)
-            DrawSegment(surface, colour, prev.x(), prev.y(), pt.x(), pt.y());
+            segments.Draw(prev.x(), prev.y(), pt.x(), pt.y());
         started = true;
         prev = pt;
     };
@@ -865,8 +888,9 @@ QRect TWaveform::ReadOutRect() const {
 }
 
 void TWaveform::DrawIndicatorValue(bool AErase) {
+    // Runs inside a paint as well: the callers outside one ask for the
+    // read-out's band to be redrawn.
     FIndicatorText.clear();
-    update(ReadOutRect());
     if (FIndicatorIndex < 0)
         return;
     bool handled = false;
@@ -971,6 +995,7 @@ void TWaveform::MoveIndicatorTo(int index) {
     FPreIndicatorX = IndicatorX();
     update(IndicatorRect(FPreIndicatorX));
     DrawIndicatorValue(false);
+    update(ReadOutRect());
 }
 
 void TWaveform::keyPressEvent(QKeyEvent* event) {
@@ -1057,8 +1082,10 @@ void TWaveform::mouseMoveEvent(QMouseEvent* event) {
         FPreIndicatorX = IndicatorX();
         update(IndicatorRect(FPreIndicatorX));
     }
-    if (changed)
+    if (changed) {
         DrawIndicatorValue(false);
+        update(ReadOutRect());
+    }
     QWidget::mouseMoveEvent(event);
 }
 

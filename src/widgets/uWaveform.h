@@ -141,6 +141,9 @@ public:
     void AxisYSetMinMax(double AMin, double AMax);
     // Shows the whole history again, including values added while zoomed.
     void ExitZoom();
+    // The next paint draws the chart afresh from its data (a repaint); a plain
+    // update() only puts the last picture back.
+    void Invalidate();
 
     TWaveformSeries* MainSeries() const { return FMainSeries; }
     void SetMainSeries(TWaveformSeries* value);
@@ -269,7 +272,6 @@ private:
 
     enum class Overlay { Indicator, RubberBand };
 
-    void Invalidate();
     void CalcScale();
     void CalcPoints();
     void PaintChart();
