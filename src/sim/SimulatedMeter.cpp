@@ -182,6 +182,17 @@ public:
     }
     std::uint16_t FunctionCode() const { return function_->code; }
 
+    void UseDemoInputs() {
+        for (const FunctionDef& f : FunctionDefs()) {
+            InputSignal in = Input(f.code);
+            in.drift = 0.1 * std::fabs(f.defaultValue);
+            in.driftPeriod = std::chrono::milliseconds(60000);
+            inputs_[f.code] = in;
+        }
+        if (!hold_)
+            current_ = TakeSample();
+    }
+
     void SetCompare(std::optional<CompareSettings> compare) { compare_ = compare; }
     void SetLeadError(bool on) { leadError_ = on; }
     void SetCapDc(bool on) { capDc_ = on; }
@@ -789,6 +800,11 @@ bool SimulatedMeter::SetInput(std::uint16_t functionCode, const InputSignal& inp
 InputSignal SimulatedMeter::Input(std::uint16_t functionCode) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->Input(functionCode);
+}
+
+void SimulatedMeter::UseDemoInputs() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->UseDemoInputs();
 }
 
 void SimulatedMeter::SetCompare(std::optional<CompareSettings> compare) {

@@ -107,6 +107,9 @@ public:
     // code that is no dial position.
     bool SetInput(std::uint16_t functionCode, const InputSignal& input);
     InputSignal Input(std::uint16_t functionCode) const;
+    // For a demonstration: every function's default input wanders by a tenth
+    // of its value over a minute, staying inside the range it starts in.
+    void UseDemoInputs();
     void SetCompare(std::optional<CompareSettings> compare);
     void SetLeadError(bool on);
     void SetCapDc(bool on);

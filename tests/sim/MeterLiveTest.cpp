@@ -62,6 +62,30 @@ TEST(MeterModel, TheDialMatchesTheFunctionAndRangeTables) {
     }
 }
 
+TEST(MeterModel, DemoInputsMoveButStayInTheirStartingRange) {
+    for (const FunctionDef& f : FunctionDefs()) {
+        SCOPED_TRACE(::testing::Message() << std::hex << f.code);
+        MeterHarness h;
+        h.meter.UseDemoInputs();
+        h.meter.SetFunction(f.code);
+        h.meter.SetPacketInterval(1000ms);
+        h.StartStream();
+        float low = 1e30f, high = -1e30f;
+        std::uint8_t firstRange = 0;
+        for (int i = 0; i < 60; ++i) {
+            const ql::Measurement m = h.NextMeasurement();
+            ASSERT_EQ(h.lastStatus, ql::DecodeStatus::Ok);
+            ASSERT_EQ(m.main.overload, 0);
+            if (firstRange == 0)
+                firstRange = m.range;
+            EXPECT_EQ(m.range, firstRange);
+            low = std::min(low, m.main.value);
+            high = std::max(high, m.main.value);
+        }
+        EXPECT_GT(high - low, 0.1 * std::fabs(f.defaultValue) / f.ranges[firstRange - 1].divisor);
+    }
+}
+
 TEST(MeterStream, StreamsOnlyWhileSwitchedOnAtTheSetRate) {
     struct Case {
         const char* what;
