@@ -283,7 +283,8 @@ int32_t Cp2110Driver::Read(void* device, uint8_t* buffer, uint32_t numBytesToRea
     uint32_t got = 0;
     auto take = [&](const std::uint8_t* data, std::size_t size) {
         const std::size_t n = std::min<std::size_t>(size, numBytesToRead - got);
-        std::memcpy(buffer + got, data, n);
+        if (n > 0)
+            std::memcpy(buffer + got, data, n);
         got += static_cast<uint32_t>(n);
         d->leftover.insert(d->leftover.end(), data + n, data + size);
     };

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -72,7 +73,8 @@ QString TCP2110::AccessDeniedText(const QString& path) {
 }
 
 TCP2110::TCP2110(QObject* parent, TCP2110Options options)
-    : QObject(parent), FOptions(std::move(options)) {
+    : QObject(parent), FOptions(std::move(options)),
+      FDeliveryEventType(QEvent::registerEventType()) {
     const QString folder = FOptions.libraryFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                             : FOptions.libraryFolder;
     const QString libraryPath = QDir(folder).filePath(BridgeLibraryFileName());
@@ -298,10 +300,7 @@ bool TCP2110::Connect() {
     auto read = [api, handle](std::uint8_t* buffer, std::uint32_t size, std::uint32_t* got) {
         return api->Read(handle, buffer, size, got);
     };
-    auto post = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { DeliverPending(); }, Qt::QueuedConnection);
-    };
+    auto post = [this] { PostDelivery(); };
     try {
         FReadThread =
             std::make_unique<TReadThread>(read, post, std::chrono::milliseconds(FReadTimeInterval));
@@ -313,6 +312,19 @@ bool TCP2110::Connect() {
     FConnected = true;
     emit OnConnect();
     return true;
+}
+
+// A bare event carries the message: the chunk itself waits in the read
+// thread's state, behind its mutex, and the main thread takes it from there.
+void TCP2110::PostDelivery() {
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(FDeliveryEventType)));
+}
+
+void TCP2110::customEvent(QEvent*) {
+    // The delivery message is the only custom event this object gets. The event
+    // was made on the read thread, so it is not looked into here: its hand-over
+    // is synchronised inside Qt, where the sanitizer cannot see it.
+    DeliverPending();
 }
 
 void TCP2110::DeliverPending() {
@@ -333,8 +345,7 @@ void TCP2110::SetReadPause(bool pause) {
     FReadPause = pause;
     FReadThread->SetPaused(pause);
     if (!pause && FReadThread->HasPendingChunk())
-        QMetaObject::invokeMethod(
-            this, [this] { DeliverPending(); }, Qt::QueuedConnection);
+        PostDelivery();
 }
 
 bool TCP2110::Disconnect() {

@@ -146,7 +146,12 @@ signals:
     // explanation of how to allow it (the udev rule).
     void OnAccessDenied(const QString& Message);
 
+protected:
+    // The read thread's "chunk waiting" message.
+    void customEvent(QEvent* event) override;
+
 private:
+    void PostDelivery();
     int32_t OpenAndConfigure();
     void CloseDevice();
     QStringList Enumerate();
@@ -157,6 +162,7 @@ private:
     void Removal(const QString& path);
 
     TCP2110Options FOptions;
+    const int FDeliveryEventType;
     std::unique_ptr<ql::bridge::HidUart> FApi;
     QString FBackendName = QStringLiteral("none");
     ql::bridge::HotPlugMonitor* FHotPlug = nullptr;

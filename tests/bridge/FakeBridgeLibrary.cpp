@@ -343,7 +343,8 @@ FAKE_EXPORT int32_t HidUart_Read(void* device, uint8_t* buffer, uint32_t numByte
         f.reads.pop_front();
         const uint32_t n =
             std::min<uint32_t>(numBytesToRead, static_cast<uint32_t>(r.bytes.size()));
-        std::memcpy(buffer, r.bytes.data(), n);
+        if (n > 0)
+            std::memcpy(buffer, r.bytes.data(), n);
         *numBytesRead = n;
         status = r.status;
         if (n > 0)
