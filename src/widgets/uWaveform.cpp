@@ -681,6 +681,13 @@ void TWaveform::CalcPoints() {
         s->FPointCount = s->FDispCount;
 }
 
+// Input between a change of the data and the paint it asks for works on the
+// scale that paint will use, not on the last one.
+void TWaveform::EnsureScaled() {
+    if (FDirty || FPaintRect.size() != size())
+        CalcPoints();
+}
+
 bool TWaveform::PlotIsEmpty() const {
     return FMainSeries->FDispCount == 0;
 }
@@ -1002,6 +1009,7 @@ void TWaveform::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     if (!FIndicatorShow)
         return;
+    EnsureScaled();
     const int last = static_cast<int>(FMainSeries->PointCount()) - 1;
     int index = FIndicatorIndex;
     switch (event->key()) {
@@ -1061,6 +1069,7 @@ void TWaveform::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    EnsureScaled();
     const QPoint pos = event->position().toPoint();
     bool changed = false;
     int index = FIndicatorIndex;
@@ -1094,8 +1103,10 @@ void TWaveform::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    if (FAllowZoom && FZooming)
+    if (FAllowZoom && FZooming) {
+        EnsureScaled();
         EndDrag(event->position().toPoint());
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -1170,8 +1181,10 @@ bool TWaveform::FindZoomRange() {
 
 void TWaveform::contextMenuEvent(QContextMenuEvent* event) {
     // The right button's press started a drag of no size: end it first.
-    if (FZooming)
+    if (FZooming) {
+        EnsureScaled();
         EndDrag(FZoomSelectStartPt);
+    }
     if (FPopupMenu)
         FPopupMenu->popup(event->globalPos());
     event->accept();

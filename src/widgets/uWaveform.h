@@ -274,6 +274,7 @@ private:
 
     void CalcScale();
     void CalcPoints();
+    void EnsureScaled();
     void PaintChart();
     void DrawEmpty(QPainter& p);
     void DrawXLabels(QPainter& p);

@@ -75,6 +75,7 @@ private slots:
     void mousePlacesTheIndicator_data();
     void mousePlacesTheIndicator();
     void mouseNeedsTheIndicatorShown();
+    void inputBeforeThePaintUsesTheNewData();
 
     void keysMoveTheIndicator_data();
     void keysMoveTheIndicator();
@@ -139,6 +140,16 @@ void WaveformInputTest::mouseNeedsTheIndicatorShown() {
     c.MoveTo(200);
     QCOMPARE(c.chart.IndicatorIndex(), -1);
     QVERIFY(c.reported.isEmpty());
+}
+
+void WaveformInputTest::inputBeforeThePaintUsesTheNewData() {
+    CursorChart c;
+    // 600 samples, one a pixel, with no paint in between.
+    AddRamp(c.chart, 600);
+    c.MoveTo(668);
+    QCOMPARE(c.chart.IndicatorIndex(), 598);
+    SendKey(c.chart, Qt::Key_End);
+    QCOMPARE(c.chart.IndicatorIndex(), 599);
 }
 
 void WaveformInputTest::keysMoveTheIndicator_data() {
