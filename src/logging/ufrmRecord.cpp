@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -120,7 +122,10 @@ QLocale TfrmRecord::Locale() const {
 
 void TfrmRecord::RestartTimer() {
     if (FRuning && FRate > 0)
-        FClock->StartTimer(FRate * 1000, [this] { tmrRecordTimer(); });
+        // A rate from a hand-edited configuration file may exceed what a
+        // timer can count in milliseconds.
+        FClock->StartTimer(int(std::min<qint64>(qint64(FRate) * 1000, INT_MAX)),
+                           [this] { tmrRecordTimer(); });
     else
         FClock->StopTimer();
 }

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -250,6 +251,8 @@ void RecordWindowTest::rateAndRuningStartAndStopTheTimer() {
     w.record.SetRuning(true);
     QCOMPARE(w.clock->TimerPeriod(), 5000);
     QVERIFY(w.clock->TimerActive());
+    w.record.SetRate(3'000'000); // more milliseconds than a timer counts
+    QCOMPARE(w.clock->TimerPeriod(), INT_MAX);
     w.record.SetRate(0);
     QVERIFY(!w.clock->TimerActive());
     // Stopped by the disconnect: a pending packet is not recorded later.
