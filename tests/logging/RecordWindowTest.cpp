@@ -2,8 +2,11 @@
 // simulated meter's encoder: recording policy, value fillers, save mode, the
 // Clear question and the chart's cursor read-out.
 
+#include "Frame.h"
+#include "Measurement.h"
 #include "PacketEncoder.h"
 #include "RecordGrid.h"
+#include "SimulatedMeter.h"
 #include "uQL200.h"
 #include "uWaveform.h"
 #include "ufrmChart.h"
@@ -160,6 +163,7 @@ private slots:
     void chartPointEndsZoom();
     void chartSameLabelFormatDoesNotRepaint();
     void chartIgnoresShortPoints();
+    void simulatedMeterStreamFillsTableAndChart();
 };
 
 void RecordWindowTest::initTestCase() {
@@ -695,6 +699,55 @@ void RecordWindowTest::chartIgnoresShortPoints() {
     chart.Receive(p.data(), 11);
     chart.Receive(nullptr, 12);
     QVERIFY(chart.wfTrend0->MainSeries()->BackYValues().empty());
+}
+
+void RecordWindowTest::simulatedMeterStreamFillsTableAndChart() {
+    Windows w;
+    SimulatedMeter meter(7);
+    meter.SetFunction(0x3100);
+    meter.SetInput({.value = 1.5, .noise = 0.02, .drift = 0.3});
+    w.commander.SetOnSend([&meter](const uint8_t* data, uint32_t size) {
+        meter.Receive(data, size);
+        return true;
+    });
+    w.commander.SetReceiver(TCommander::dockRecord, [&w](const uint8_t* data, uint32_t size) {
+        w.record.Receive(data, size);
+    });
+    QVERIFY(w.commander.CMD_GetData(false));
+
+    // What the meter sent, read independently of the windows.
+    QStringList sent;
+    ql::FrameReceiver frames;
+    auto run = [&](int seconds) {
+        meter.Advance(std::chrono::seconds(seconds));
+        for (const auto& chunk : meter.TakeOutputChunks(7)) {
+            frames.Feed(chunk.data(), chunk.size(), [&](const uint8_t* body, uint16_t size) {
+                ql::Measurement m;
+                if (ql::DecodeMeasurement(body, size, m) == ql::DecodeStatus::Ok)
+                    sent << QString::fromStdString(m.main.text);
+            });
+            w.commander.Receive(chunk.data(), uint32_t(chunk.size()));
+        }
+    };
+    run(5);
+    QVERIFY(sent.size() >= 15);
+    QCOMPARE(w.mainValues(), sent);
+    QCOMPARE(w.chartY().size(), size_t(sent.size()));
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(w.chartY()[size_t(i)], double(sent[i].toFloat()));
+        QCOMPARE(w.record.Row(i).no, i + 1);
+        QCOMPARE(w.record.Row(i).modePrimary, QStringLiteral("VDC"));
+    }
+
+    // Turning the dial restarts table and chart with the new function.
+    meter.SetFunction(0x1100);
+    meter.SetInput({.value = 230.0, .noise = 0.5});
+    sent.clear();
+    run(3);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(w.mainValues(), sent);
+    QCOMPARE(w.record.Row(0).modePrimary, QStringLiteral("VAC"));
+    QCOMPARE(w.chartY().size(), size_t(sent.size()));
 }
 
 QTEST_MAIN(RecordWindowTest)
