@@ -46,6 +46,12 @@ void TConjoinSite::ClientShown(TDockableForm*) {
     FHost->UpdateCaption();
 }
 
+void TConjoinSite::ClientHidden(TDockableForm*) {
+    FHost->UpdateCaption();
+    if (VisibleDockClientCount() == 0)
+        FHost->hide();
+}
+
 void TConjoinSite::ClientTitleChanged(TDockableForm*) {
     FHost->UpdateCaption();
 }

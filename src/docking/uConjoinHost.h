@@ -19,6 +19,7 @@ protected:
     void UnDock(TDockableForm* form, QObject* newTarget) override;
     void ClientClosing(TDockableForm* form) override;
     void ClientShown(TDockableForm* form) override;
+    void ClientHidden(TDockableForm* form) override;
     void ClientTitleChanged(TDockableForm* form) override;
 
 private:

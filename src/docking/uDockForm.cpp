@@ -143,6 +143,8 @@ void TDockableForm::setVisible(bool visible) {
         FSite->SyncFrameVisibility();
         if (visible)
             FSite->ClientShown(this);
+        else
+            FSite->ClientHidden(this);
         emit FSite->ClientVisibilityChanged(this);
         return;
     }

@@ -276,6 +276,7 @@ void TDockSite::DockDrop(TDockableForm*) {}
 void TDockSite::UnDock(TDockableForm*, QObject*) {}
 void TDockSite::ClientClosing(TDockableForm*) {}
 void TDockSite::ClientShown(TDockableForm*) {}
+void TDockSite::ClientHidden(TDockableForm*) {}
 void TDockSite::ClientTitleChanged(TDockableForm*) {}
 
 // ---------------------------------------------------------------- TDockPanel
@@ -344,6 +345,12 @@ void TDockPanel::ClientShown(TDockableForm* form) {
                            (FKind == Kind::Bottom && FArea->BottomHeight() == 0);
     if (collapsed)
         FArea->ShowDockPanel(this, true, form);
+}
+
+void TDockPanel::ClientHidden(TDockableForm*) {
+    // A panel that shows nothing gives its room back to the central panel.
+    if (FKind != Kind::Central && VisibleDockClientCount() == 0)
+        FArea->ShowDockPanel(this, false);
 }
 
 // ---------------------------------------------------------------- TSplitterBar

@@ -51,6 +51,8 @@ protected:
     // A docked window is being closed (it is still visible).
     virtual void ClientClosing(TDockableForm* form);
     virtual void ClientShown(TDockableForm* form);
+    // A docked window was hidden (closed or hidden by a view command).
+    virtual void ClientHidden(TDockableForm* form);
     virtual void ClientTitleChanged(TDockableForm* form);
 
 private:
@@ -87,6 +89,7 @@ protected:
     void UnDock(TDockableForm* form, QObject* newTarget) override;
     void ClientClosing(TDockableForm* form) override;
     void ClientShown(TDockableForm* form) override;
+    void ClientHidden(TDockableForm* form) override;
 
 private:
     Kind FKind;

@@ -311,6 +311,13 @@ void DockingTest::panelOpensOnDropAndCollapsesWithLastVisibleWindow() {
     QCOMPARE(area->LeftWidth(), 246);
     QVERIFY(!area->VSplitter()->isHidden());
 
+    // Hidden by a view command rather than closed: the panel showing nothing collapses
+    // too, and showing the window opens it again.
+    lcd->hide();
+    QCOMPARE(area->LeftWidth(), 0);
+    lcd->show();
+    QCOMPARE(area->LeftWidth(), 246);
+
     // The last window leaving collapses the panel; one of two does not.
     record->show();
     record->ManualFloat(QRect(1200, 100, 300, 200));
@@ -559,10 +566,18 @@ void DockingTest::hiddenWindowsGiveTheirSpaceToTheOthers() {
     // A and C share the left column; with both hidden, B takes the whole host.
     a->hide();
     c->hide();
+    QCOMPARE(host->Caption(), QString("B "));
     QTRY_COMPARE(b->Frame()->width(), host->Site()->width());
     c->show();
     QVERIFY(c->isVisible());
     QTRY_VERIFY(b->Frame()->width() < host->Site()->width());
+    // Nothing shown: the host goes out of sight until a window is shown again.
+    b->hide();
+    c->hide();
+    QVERIFY(host->isHidden());
+    b->show();
+    QVERIFY(host->isVisible());
+    QCOMPARE(host->Caption(), QString("B "));
 }
 
 void DockingTest::dropOnOwnTileLeavesItInPlace() {
