@@ -22,6 +22,9 @@ private slots:
     void xLabels_data();
     void xLabels();
 
+    void dateTimeLabels_data();
+    void dateTimeLabels();
+
     void yLabels_data();
     void yLabels();
 
@@ -158,6 +161,46 @@ void WaveformTest::xLabels() {
     QCOMPARE(chart.AxisXLabelsInterval(), interval);
     QCOMPARE(chart.AxisXLabelsNum(), labels.size());
     QCOMPARE(chart.XLabelTexts(), labels);
+}
+
+void WaveformTest::dateTimeLabels_data() {
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("timeFormat");
+    QTest::addColumn<QStringList>("labels");
+
+    // Samples a minute apart from 1 May 2019 14:03:27; 7 samples on 600
+    // pixels label every sample, date over time.
+    QTest::newRow("the windows' formats")
+        << "yyyy/mm/dd"
+        << "hh:mm:ss" << QStringList{"2019/05/01", "14:03:27",   "2019/05/01",
+                                     "14:04:27",   "2019/05/01", "14:05:27"};
+    QTest::newRow("no date format: year/day/month and the default time")
+        << ""
+        << "hh" << QStringList{"2019/01/05", "14:03:27",   "2019/01/05",
+                               "14:04:27",   "2019/01/05", "14:05:27"};
+    QTest::newRow("time format alone")
+        << "dd"
+        << "hh:mm" << QStringList{"01", "14:03", "01", "14:04", "01", "14:05"};
+}
+
+void WaveformTest::dateTimeLabels() {
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, timeFormat);
+    QFETCH(QStringList, labels);
+
+    TWaveform chart;
+    SetUpChart(chart, 700, 300);
+    chart.SetAxisXLabels(true);
+    chart.SetAxisXIsDatetime(true);
+    chart.SetAxisXDateFormat(dateFormat);
+    chart.SetAxisXTimeFormat(timeFormat);
+    TArrOfDouble xs;
+    for (int i = 0; i < 7; ++i)
+        xs.push_back(43586.0 + (50607.0 + 60 * i) / 86400.0);
+    chart.MainSeries()->AddXYValues(xs, TArrOfDouble(7, 1.0));
+    PaintNow(chart);
+    QCOMPARE(chart.XLabelTexts().size(), 14);
+    QCOMPARE(chart.XLabelTexts().mid(0, 6), labels);
 }
 
 void WaveformTest::yLabels_data() {
@@ -347,6 +390,8 @@ void WaveformTest::formatDateTime_data() {
                                          << "yyyy/mm/dd" << may1 << "2019-05-01";
     QTest::newRow("date, dot locale") << "de_DE"
                                       << "yyyy/mm/dd" << may1 << "2019.05.01";
+    QTest::newRow("date, C locale keeps the slash") << "C"
+                                                    << "yyyy/mm/dd" << may1 << "2019/05/01";
     QTest::newRow("time: mm after hh is minutes") << "en_US"
                                                   << "hh:mm:ss" << may1 << "14:03:27";
     QTest::newRow("two-digit year") << "en_US"
