@@ -111,9 +111,13 @@ TDockTarget TargetInWindow(QWidget* top, TDockableForm* dragged, const QPoint& g
             if (!form || form == dragged || !form->IsDockSite())
                 continue;
             const QPoint local = form->mapFromGlobal(globalPos);
-            const TDockAlign zone = CalcDockZone(form->size(), local);
+            TDockAlign zone = CalcDockZone(form->size(), local);
             if (zone == TDockAlign::None)
                 continue;
+            // A window in a panel takes the dropped one into the panel's tiling, where
+            // the middle means below it; the preview says so.
+            if (form->HostDockSite() && zone == TDockAlign::Client)
+                zone = TDockAlign::Bottom;
             TDockTarget target;
             target.kind = TDockTarget::Kind::Form;
             target.form = form;
@@ -285,7 +289,8 @@ QWidget* DockOnto(TDockableForm* target, TDockableForm* dropped, TDockAlign zone
         return nullptr;
     // A window in a panel (or any tiling): the dropped one joins that tiling beside it.
     if (TDockSite* site = target->HostDockSite()) {
-        dropped->ManualDock(site, zone == TDockAlign::None ? TDockAlign::Client : zone, target);
+        const bool below = zone == TDockAlign::None || zone == TDockAlign::Client;
+        dropped->ManualDock(site, below ? TDockAlign::Bottom : zone, target);
         return qobject_cast<TConjoinDockHost*>(site->window());
     }
     QWidget* owner = target->Frame()->Owner();

@@ -99,7 +99,10 @@ TDockAlign TDockSite::DropAlign(TDockableForm* form, const QPoint& globalPos,
     // The dragged window's own tile is no neighbour.
     if (TDockableForm* tile = ClientAt(globalPos, form)) {
         const QRect rect = tile->Frame()->ScreenRect();
-        const TDockAlign zone = CalcDockZone(rect.size(), globalPos - rect.topLeft());
+        TDockAlign zone = CalcDockZone(rect.size(), globalPos - rect.topLeft());
+        // Tiles do not stack: the middle of a tile puts the window below it.
+        if (zone == TDockAlign::Client)
+            zone = TDockAlign::Bottom;
         if (zone != TDockAlign::None)
             *relativeTo = tile;
         return zone;

@@ -428,6 +428,22 @@ void DockingTest::windowOverAnotherInAPanelDocksBesideIt() {
     QVERIFY(!setting->HostConjoin());
     QCOMPARE(central->DockClients(), (QList<TDockableForm*>{chart, setting}));
     QVERIFY(setting->Frame()->ScreenRect().bottom() < chart->Frame()->ScreenRect().top());
+
+    // Over the middle of a docked window: tiles do not stack, so the preview and the
+    // drop put the window below it.
+    QCoreApplication::processEvents();
+    auto* lcd = MakeFloating(&main.window, "LCD", QRect(1200, 400, 300, 200));
+    const QRect chartClient(chart->mapToGlobal(QPoint(0, 0)), chart->size());
+    TTransparentDragDockObject second(lcd, QPoint(5, 5));
+    second.MoveTo(chartClient.center());
+    QCOMPARE(second.Target().form, chart);
+    QCOMPARE(second.Target().zone, TDockAlign::Bottom);
+    QCOMPARE(second.DockRect(),
+             QRect(chartClient.left(), chartClient.top() + chartClient.height() / 2,
+                   chartClient.width(), chartClient.height() - chartClient.height() / 2));
+    second.Drop(chartClient.center());
+    QCOMPARE(lcd->HostDockPanel(), central);
+    QVERIFY(lcd->Frame()->ScreenRect().top() > chart->Frame()->ScreenRect().bottom());
 }
 
 void DockingTest::dragByCaptionBarWithMouseEndToEnd() {
