@@ -10,12 +10,16 @@
 // the bridge library next to the program when there is a usable one, else
 // from the built-in CP2110 driver; with the simulated bridge enabled, one more
 // device (serial "DEMO0001") is listed whose far end is the simulated meter.
+//
+// Threads: everything is for the main thread, where every signal is raised,
+// except Transmit, which any thread may call.
 
 #include "HidUartApi.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
