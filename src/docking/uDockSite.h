@@ -2,6 +2,13 @@
 
 // Dock sites: a widget that tiles docked tool windows (each in its frame with a
 // caption bar) in nested splitters, and the main window's three panels built on it.
+//
+// The main window makes a TDockArea its central widget (TDockArea(this, this)) and
+// places its tool windows with ManualDock, e.g. the record table with
+// form->ManualDock(area->LeftDockPanel(), TDockAlign::Client) and the LCD panel above
+// it with TDockAlign::Top. Docking opens a panel; closing or hiding its last shown
+// window collapses it; resizing the main window applies the 400-pixel rule by itself.
+// View commands bring a hidden window back with ShowDockableForm (DockingUtils.h).
 
 #include <QList>
 #include <QPointer>
