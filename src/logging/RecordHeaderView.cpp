@@ -61,7 +61,9 @@ void RecordHeaderView::paintCell(QPainter* painter, const QRect& rect, const QSt
     initStyleOption(&opt);
     opt.rect = rect;
     opt.section = logicalIndex;
-    opt.text = text;
+    // A heading wider than its (partly visible) cell is shortened rather
+    // than cut through a letter.
+    opt.text = fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 4);
     opt.textAlignment = Qt::AlignCenter;
     opt.position = QStyleOptionHeader::Middle;
     opt.state |= QStyle::State_Enabled;
