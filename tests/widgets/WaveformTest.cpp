@@ -43,6 +43,7 @@ private slots:
     void addingValues();
     void replacingValuesWithUnequalArrays();
     void paintIsAnnounced();
+    void seriesDeletedByTheirOwnerLeaveTheChart();
 
     void summaryDrawingIsPixelIdentical_data();
     void summaryDrawingIsPixelIdentical();
@@ -467,6 +468,42 @@ void WaveformTest::paintIsAnnounced() {
     chart.MainSeries()->AddYValue(3);
     PaintNow(chart);
     QCOMPARE(paints, 2);
+}
+
+void WaveformTest::seriesDeletedByTheirOwnerLeaveTheChart() {
+    TWaveform chart;
+    SetUpChart(chart, 700, 300);
+    TWaveformSeries* original = chart.MainSeries();
+    original->AddYValues({1, 2, 3});
+    auto owner = std::make_unique<QObject>();
+    auto* extra = new TWaveformSeries(owner.get());
+    chart.AddSeries(extra);
+    extra->AddYValues({4, 5});
+    chart.SetMainSeries(extra);
+    QCOMPARE(chart.SeriesCount(), 2);
+    QCOMPARE(chart.Series(1), extra);
+    PaintNow(chart);
+    QCOMPARE(chart.XStep(), 300.0); // two samples on 600 pixels
+
+    owner.reset();
+    QCOMPARE(chart.SeriesCount(), 1);
+    QCOMPARE(chart.MainSeries(), original);
+    chart.SetMainSeries(nullptr);
+    QCOMPARE(chart.MainSeries(), original);
+    PaintNow(chart);
+    QCOMPARE(chart.XStep(), 200.0);
+
+    // A series that outlives its chart no longer points back to it.
+    owner = std::make_unique<QObject>();
+    auto* survivor = new TWaveformSeries(owner.get());
+    {
+        TWaveform other;
+        other.AddSeries(survivor);
+        QCOMPARE(survivor->SeriesParent(), &other);
+    }
+    QCOMPARE(survivor->SeriesParent(), nullptr);
+    survivor->AddYValue(1);
+    QCOMPARE(survivor->YValues().size(), 1u);
 }
 
 void WaveformTest::summaryDrawingIsPixelIdentical_data() {
