@@ -358,8 +358,16 @@ void DockingTest::resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow() {
     QTRY_COMPARE(area->LeftWidth(), 400);
     QCOMPARE(area->LeftDockPanel()->width(), 400);
 
-    // Also after the user dragged the splitter.
-    area->SetLeftWidth(300);
+    // Also after the user dragged the splitter (here 100 pixels to the left).
+    TSplitterBar* splitter = area->VSplitter();
+    const QPoint grab = splitter->mapToGlobal(QPoint(2, 300));
+    QTest::mousePress(splitter, Qt::LeftButton, Qt::NoModifier, QPoint(2, 300));
+    QTest::mouseMove(splitter, splitter->mapFromGlobal(grab - QPoint(50, 0)));
+    QTest::mouseMove(splitter, splitter->mapFromGlobal(grab - QPoint(100, 0)));
+    QTest::mouseRelease(splitter, Qt::LeftButton, Qt::NoModifier,
+                        splitter->mapFromGlobal(grab - QPoint(100, 0)));
+    QCOMPARE(area->LeftWidth(), 300);
+    QCOMPARE(splitter->geometry().left(), 300);
     main.window.resize(1150, 700);
     QTRY_COMPARE(area->LeftWidth(), 400);
 
