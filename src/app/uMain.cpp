@@ -2,11 +2,9 @@
 
 #include "DockingUtils.h"
 #include "uCP2110.h"
-#include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uQL200.h"
-#include "uTabHost.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -378,22 +376,13 @@ void TMainForm::ViewWindow(int tag) {
     TDockableForm* w = DockForms[static_cast<size_t>(tag)];
     if (!w)
         return;
-    if (w->isVisible()) {
+    if (w->isVisible())
         w->hide();
-    } else if (TTabDockHost* tab = w->HostTab()) {
-        w->show();
-        tab->show();
-        tab->raise();
-    } else if (TConjoinDockHost* host = w->HostConjoin(); host && !host->isVisible()) {
-        host->show();
-        host->UpdateCaption();
-        w->show();
-    } else if (TDockPanel* panel = w->HostDockPanel();
-               panel && (panel->width() == 0 || panel->height() == 0)) {
-        FDockArea->ShowDockPanel(panel, true, w);
-    } else {
-        w->show();
-    }
+    else
+        // Brings it back where it sits: its tab host (page made current), its
+        // hidden conjoin host (caption refreshed), its collapsed main-window
+        // panel, or simply shown.
+        ShowDockableForm(w);
     ActionViewUpdate();
 }
 

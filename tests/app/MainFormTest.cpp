@@ -1,10 +1,13 @@
 // The main window: device list, connection, view actions, options and closing.
 
 #include "AppFakes.h"
+#include "DockingUtils.h"
+#include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uMain.h"
 #include "uQL200.h"
+#include "uTabHost.h"
 #include "ufrmOptions.h"
 #include "ufrmRecord.h"
 
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -341,6 +345,36 @@ private slots:
         QVERIFY(DockForms[0]->width() > 0);
         QVERIFY(form->ActionViewLCD->isChecked());
         QVERIFY(!form->ActionViewRecord->isChecked());
+    }
+
+    void viewActionBringsBackAWindowOfAHiddenHost_data() {
+        QTest::addColumn<int>("zone");
+        QTest::newRow("tab host") << int(TDockAlign::Client);
+        QTest::newRow("conjoin host") << int(TDockAlign::Left);
+    }
+    void viewActionBringsBackAWindowOfAHiddenHost() {
+        QFETCH(int, zone);
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        TDockableForm* chart = DockForms[3];
+        TDockableForm* lcd = DockForms[0];
+        chart->ManualFloat(QRect(100, 100, 500, 300));
+        QWidget* host = DockOnto(chart, lcd, TDockAlign(zone));
+        QVERIFY(host);
+        QVERIFY(lcd->HostTab() || lcd->HostConjoin());
+        if (TTabDockHost* tab = lcd->HostTab())
+            tab->PageControl1()->setCurrentWidget(chart->Frame()); // the LCD page behind
+        else
+            host->hide();
+        QTRY_VERIFY(!lcd->isVisible());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+
+        form->ActionViewLCD->trigger();
+        QTRY_VERIFY(host->isVisible());
+        QTRY_VERIFY(lcd->isVisible());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        if (auto* conjoin = lcd->HostConjoin())
+            QCOMPARE(conjoin->Caption(), QString("Chart LCD "));
     }
 
     void resizingReopensTheLeftPanelTo400OnlyWhileItShowsAWindow() {
