@@ -368,6 +368,21 @@ TEST(LibraryFile, MissingFileUsesTheBuiltInDriverQuietly) {
     EXPECT_EQ(b.Devices(), QStringList({"S1=/dev/hidraw1"}));
 }
 
+TEST(LibraryFile, WithoutInjectedHidTheBuiltInDriverUsesHidapi) {
+    EnsureApp();
+    QTemporaryDir empty;
+    TCP2110Options options;
+    options.libraryFolder = empty.path();
+    options.hotPlug = false;
+    TCP2110 b(nullptr, options);
+    EXPECT_EQ(b.BackendName(), "built-in");
+    // Whatever this machine has attached: only bridges with the factory ids.
+    for (const QString& entry : b.Devices())
+        EXPECT_TRUE(entry.contains('='));
+    b.SetDeviceName("no such serial");
+    EXPECT_FALSE(b.Connect());
+}
+
 struct UnusableCase {
     const char* name;
     QString source; // empty: a file that is no library
