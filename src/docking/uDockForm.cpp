@@ -163,11 +163,14 @@ void TDockableForm::setVisible(bool visible) {
 }
 
 void TDockableForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Closing a window that is not shown changes nothing around it.
+    if (isHidden())
+        return;
     // The site sees the window while it is still shown, so it can tell whether it was
     // the last visible one.
     if (FSite)
         FSite->ClientClosing(this);
-    event->accept();
     if (IsDocked() && FFloatOnCloseDock) {
         hide();
         ManualFloat(QRect(FUndockedLeft, FUndockedTop, UndockedWidth(), UndockedHeight()));

@@ -299,6 +299,9 @@ void DockingTest::panelOpensOnDropAndCollapsesWithLastVisibleWindow() {
     lcd->close();
     QVERIFY(lcd->isHidden());
     QCOMPARE(area->LeftWidth(), 246);
+    // Closing it again (already hidden) does not take the panel from the other one.
+    lcd->close();
+    QCOMPARE(area->LeftWidth(), 246);
     // Closing the last one collapses it and hides the splitter.
     record->close();
     QCOMPARE(area->LeftWidth(), 0);
@@ -645,6 +648,11 @@ void DockingTest::floatingWindowResizesAtItsEdges() {
     QWidget owner;
     auto* form = MakeFloating(&owner, "Chart", QRect(1700, 100, 300, 200));
     TDockFrame* frame = form->Frame();
+    // Frameless (the caption bar is ours) and a tool window of its owner, which keeps
+    // it above the owner.
+    QCOMPARE(frame->windowType(), Qt::Tool);
+    QVERIFY(frame->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(frame->parentWidget(), &owner);
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     // Right edge: wider.
     QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, QPoint(298, 100));
