@@ -1062,6 +1062,10 @@ void TWaveform::mousePressEvent(QMouseEvent* event) {
             QPoint(std::max(pos.x(), FMargins.left()), std::max(pos.y(), FMargins.top()));
     }
     QWidget::mousePressEvent(event);
+    // The drag is the chart's: its moves and release must come here, not
+    // to a host that took the press over.
+    if (FZooming)
+        event->accept();
 }
 
 void TWaveform::mouseMoveEvent(QMouseEvent* event) {

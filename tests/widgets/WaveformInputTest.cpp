@@ -91,6 +91,7 @@ private slots:
     void zoom_data();
     void zoom();
     void zoomInsideAZoom();
+    void dragThroughTheWindowSystemInAHost();
     void valuesAddedWhileZoomedShowAfterExit();
     void chartWithoutValuesIgnoresTheMouse();
     void rightClickEndsTheDragAndOpensTheMenu();
@@ -373,6 +374,27 @@ void WaveformInputTest::zoomInsideAZoom() {
     QCOMPARE(c.chart.IndicatorIndex(), -1);
 }
 
+void WaveformInputTest::dragThroughTheWindowSystemInAHost() {
+    Host host;
+    host.resize(720, 320);
+    auto* chart = new TWaveform(&host);
+    SetUpChart(*chart, 700, 300);
+    chart->move(10, 10);
+    chart->SetAllowZoom(true);
+    chart->SetIndicatorShow(true);
+    AddRamp(*chart, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseMove(chart, QPoint(200, 120));
+    QTest::mouseMove(chart, QPoint(300, 200));
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(300, 200));
+    QCOMPARE(host.presses, 0);
+    QVERIFY(chart->Zoomed());
+    QCOMPARE(chart->YValueIndexs()[0], 15);
+    QCOMPARE(chart->YValueIndexs().size(), 101);
+}
+
 void WaveformInputTest::valuesAddedWhileZoomedShowAfterExit() {
     CursorChart c(0);
     for (int i = 0; i < 300; ++i)
@@ -418,9 +440,15 @@ void WaveformInputTest::chartWithoutValuesIgnoresTheMouse() {
     QVERIFY(!chart->Zoomed());
     QCOMPARE(chart->IndicatorIndex(), -1);
 
-    // With values, presses the chart does not take go on to the host.
+    // With values, a press that starts a drag stays with the chart; one the
+    // chart does not use goes on to the host.
     AddRamp(*chart, 10);
     PaintNow(*chart);
+    SendMouse(*chart, QEvent::MouseButtonPress, QPoint(100, 50));
+    QCOMPARE(host.presses, 0);
+    QVERIFY(chart->Zooming());
+    SendMouse(*chart, QEvent::MouseButtonRelease, QPoint(100, 50));
+    chart->SetAllowZoom(false);
     SendMouse(*chart, QEvent::MouseButtonPress, QPoint(100, 50));
     QCOMPARE(host.presses, 1);
 }
