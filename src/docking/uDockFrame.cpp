@@ -227,8 +227,7 @@ TDockFrame::TDockFrame(TDockableForm* form, QWidget* owner)
     form->setParent(this);
     layout->addWidget(form, 1);
 
-    connect(FCaptionBar, &TDockCaptionBar::Pressed, this, [this](const QPoint& pos) {
-        FPressGlobal = pos;
+    connect(FCaptionBar, &TDockCaptionBar::Pressed, this, [this] {
         if (FForm)
             FForm->RecordUndockedPosition();
     });

@@ -105,5 +105,4 @@ private:
     QPointer<QWidget> FOwner;
     TDockCaptionBar* FCaptionBar;
     std::unique_ptr<TTransparentDragDockObject> FDrag;
-    QPoint FPressGlobal;
 };
