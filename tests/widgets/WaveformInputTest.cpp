@@ -385,14 +385,28 @@ void WaveformInputTest::dragThroughTheWindowSystemInAHost() {
     AddRamp(*chart, 300);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(100, 50));
-    QTest::mouseMove(chart, QPoint(200, 120));
-    QTest::mouseMove(chart, QPoint(300, 200));
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(300, 200));
+    // Events enter at the window, as the window system delivers them.
+    QWindow* window = host.windowHandle();
+    auto at = [chart](int x, int y) { return chart->mapTo(chart->window(), QPoint(x, y)); };
+    QTest::mouseMove(window, at(100, 50));
+    QCOMPARE(chart->IndicatorIndex(), 15);
+    QTest::mousePress(window, Qt::LeftButton, {}, at(100, 50));
+    QTest::mouseMove(window, at(200, 120));
+    QTest::mouseMove(window, at(300, 200));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(300, 200));
     QCOMPARE(host.presses, 0);
     QVERIFY(chart->Zoomed());
     QCOMPARE(chart->YValueIndexs()[0], 15);
     QCOMPARE(chart->YValueIndexs().size(), 101);
+
+    // The right button's press starts a drag of no size, which ends before
+    // the menu opens.
+    PaintNow(*chart);
+    QTest::mousePress(window, Qt::RightButton, {}, at(200, 100));
+    QTRY_VERIFY(chart->PopupMenu()->isVisible());
+    QVERIFY(!chart->Zooming());
+    QVERIFY(chart->Zoomed());
+    chart->PopupMenu()->close();
 }
 
 void WaveformInputTest::valuesAddedWhileZoomedShowAfterExit() {
