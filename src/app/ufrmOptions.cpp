@@ -65,8 +65,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addStretch(1);
+    layout->addWidget(GroupBox1, 1);
     layout->addWidget(buttons);
 
     // Either box re-applies the rule; only Infinite decides it.
