@@ -353,8 +353,12 @@ void WaveformInputTest::zoom() {
 void WaveformInputTest::zoomInsideAZoom() {
     CursorChart c;
     c.chart.SetAllowZoom(true);
+    c.chart.SetAxisXLabels(true);
+    c.chart.SetAxisXLabelIntervalMin(60);
     Drag(c.chart, QPoint(100, 50), QPoint(300, 200));
     QCOMPARE(c.chart.YValueIndexs()[0], 15);
+    // 101 samples on 600 pixels: a label every 20 samples from the first shown.
+    QCOMPARE(c.chart.XLabelTexts(), (QStringList{"15", "35", "55", "75", "95"}));
     // 101 samples on 600 pixels: displayed sample i at 70 + P(i * 5.94);
     // 10 is at 129 and 20 at 189.
     Drag(c.chart, QPoint(129, 50), QPoint(189, 200));
