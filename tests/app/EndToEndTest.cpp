@@ -6,6 +6,7 @@
 #include "Frame.h"
 #include "Measurement.h"
 #include "uMain.h"
+#include "uQL200.h"
 #include "uWaveform.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -20,7 +21,6 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
     void liveReadingsReachLcdTableAndChartAlike() {
-        QLocale::setDefault(QLocale::c());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         auto sent = std::make_shared<LineLog>();
@@ -60,6 +60,8 @@ private slots:
         QVERIFY(received.size() <= meterSent.size());
         QVERIFY(std::equal(received.begin(), received.end(), meterSent.begin()));
 
+        // Readings are shown with the user's decimal separator.
+        const std::string dot = form.Commander()->Dot().toStdString();
         std::vector<ql::Measurement> live;
         ql::FrameReceiver frames;
         frames.Feed(received.data(), received.size(),
@@ -67,7 +69,7 @@ private slots:
                         if (body[0] != 2)
                             return;
                         ql::Measurement m;
-                        if (ql::DecodeMeasurement(body, size, m) == ql::DecodeStatus::Ok)
+                        if (ql::DecodeMeasurement(body, size, m, dot) == ql::DecodeStatus::Ok)
                             live.push_back(m);
                     });
         QVERIFY2(live.size() >= 5, qPrintable(QString::number(live.size())));
@@ -103,6 +105,8 @@ private slots:
         }
 
         QCOMPARE(form.frmLCD()->MainDisplayText(), QString::fromStdString(live.back().main.text));
+        QCOMPARE(form.frmLCD()->MainValue(), live.back().main.value);
+        QCOMPARE(form.frmLCD()->MainUnit(), live.back().main.unit);
         QVERIFY(dialogs->informations.isEmpty());
         QVERIFY(dialogs->warnings.isEmpty());
     }
