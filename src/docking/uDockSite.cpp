@@ -126,13 +126,18 @@ void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* rel
     frame->setContentsMargins(0, 0, 0, 0);
     frame->SetCaptionBarVisible(true);
 
+    // The room the new tile shares, measured before the splitters change: the
+    // neighbour's tile, or the whole site.
+    QWidget* neighbour = relativeTo && relativeTo->Frame() && FRoot->count() > 0
+                             ? static_cast<QWidget*>(relativeTo->Frame())
+                             : nullptr;
+    const int room = Extent(neighbour ? neighbour->size() : FRoot->size(), orientation);
+
     QSplitter* splitter = FRoot;
     int index = 0;
-    QWidget* neighbour = nullptr;
     if (FRoot->count() == 0) {
         splitter->setOrientation(orientation);
-    } else if (relativeTo && relativeTo->Frame()) {
-        neighbour = relativeTo->Frame();
+    } else if (neighbour) {
         splitter = qobject_cast<QSplitter*>(neighbour->parentWidget());
         index = splitter->indexOf(neighbour);
         if (splitter->orientation() != orientation && splitter->count() > 1) {
@@ -152,41 +157,59 @@ void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* rel
         if (FRoot->orientation() != orientation && FRoot->count() > 1) {
             // The whole content becomes one side of a new root direction.
             QSplitter* inner = NewSplitter(FRoot->orientation());
+            const QList<int> sizes = FRoot->sizes();
             while (FRoot->count() > 0)
                 inner->addWidget(FRoot->widget(0));
+            inner->setSizes(sizes);
             FRoot->addWidget(inner);
         }
         FRoot->setOrientation(orientation);
         index = before ? 0 : FRoot->count();
     }
 
-    QList<int> sizes = splitter->sizes();
-    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    // Sizes of the tiles already there, by widget, before the new one comes in.
+    QList<QWidget*> others;
+    QList<int> otherSizes = splitter->sizes();
+    for (int i = 0; i < splitter->count(); ++i)
+        others << splitter->widget(i);
     splitter->insertWidget(index, frame);
     frame->setVisible(!form->isHidden());
     splitter->setStretchFactor(index, align == TDockAlign::Client ? 1 : 0);
 
-    const int available = Extent(splitter->size(), orientation);
-    if (total <= 0 || available <= 0) {
-        // Not laid out yet (a collapsed panel): ask for the preferred sizes.
-        QList<int> preferred;
+    QList<int> sizes;
+    if (room <= 0 || others.isEmpty()) {
+        // Not laid out yet (a collapsed panel), or the first tile: preferred sizes.
         for (int i = 0; i < splitter->count(); ++i)
-            preferred << PreferredExtent(splitter->widget(i), orientation);
-        splitter->setSizes(preferred);
+            sizes << PreferredExtent(splitter->widget(i), orientation);
     } else if (neighbour) {
-        const int neighbourIndex = splitter->indexOf(neighbour);
-        const int oldIndex = neighbourIndex > index ? neighbourIndex - 1 : neighbourIndex;
-        const int half = sizes.value(oldIndex) / 2;
-        sizes[oldIndex] -= half;
-        sizes.insert(index, half);
-        splitter->setSizes(sizes);
+        // The neighbour gives half of its room.
+        const int half = room / 2;
+        for (int i = 0; i < splitter->count(); ++i) {
+            QWidget* w = splitter->widget(i);
+            if (w == frame)
+                sizes << half;
+            else if (w == neighbour)
+                sizes << room - half;
+            else
+                sizes << otherSizes.value(others.indexOf(w));
+        }
     } else {
-        const int wanted = std::min(PreferredExtent(frame, orientation), total / 2);
-        for (int& s : sizes)
-            s = int(qint64(s) * (total - wanted) / total);
-        sizes.insert(index, wanted);
-        splitter->setSizes(sizes);
+        // Along the site's edge: its own size, at most half the site.
+        const int wanted = std::min(PreferredExtent(frame, orientation), room / 2);
+        int otherTotal = std::accumulate(otherSizes.begin(), otherSizes.end(), 0);
+        for (int i = 0; i < splitter->count(); ++i) {
+            QWidget* w = splitter->widget(i);
+            if (w == frame) {
+                sizes << wanted;
+            } else if (otherTotal > 0) {
+                const int old = otherSizes.value(others.indexOf(w));
+                sizes << int(qint64(old) * (room - wanted) / otherTotal);
+            } else {
+                sizes << (room - wanted) / std::max<int>(1, int(others.size()));
+            }
+        }
     }
+    splitter->setSizes(sizes);
 
     form->FSite = this;
     FClients.append(form);

@@ -215,11 +215,13 @@ void DockingTest::dropOnRightFifthMakesConjoinHost() {
     QVERIFY(!lcd->IsDockSite());
     QVERIFY(!record->IsDockSite());
     QVERIFY(host->isVisible());
-    // Side by side, the dropped window on the right.
+    // Side by side, the dropped window on the right, each with half the host.
+    QVERIFY(QTest::qWaitForWindowExposed(host));
     const QRect lcdTile = lcd->Frame()->ScreenRect();
     const QRect recordTile = record->Frame()->ScreenRect();
     QCOMPARE(lcdTile.top(), recordTile.top());
     QVERIFY(recordTile.left() > lcdTile.right());
+    QVERIFY(qAbs(lcdTile.width() - recordTile.width()) <= 1);
     QVERIFY(!lcd->Frame()->CaptionBar()->isHidden());
     delete host;
 }
@@ -577,6 +579,9 @@ void DockingTest::dropOnATileOfAConjoinHostJoinsIt() {
     QVERIFY(!c->IsDockSite());
     QVERIFY(c->Frame()->ScreenRect().top() > a->Frame()->ScreenRect().bottom());
     QVERIFY(c->Frame()->ScreenRect().right() < b->Frame()->ScreenRect().left());
+    // Tile A gave C half of its height, as the preview showed.
+    QTRY_VERIFY(qAbs(a->Frame()->height() - c->Frame()->height()) <= 1);
+    QCOMPARE(a->Frame()->width(), c->Frame()->width());
 }
 
 void DockingTest::hiddenWindowsGiveTheirSpaceToTheOthers() {
