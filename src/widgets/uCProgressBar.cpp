@@ -28,7 +28,7 @@ QString LabelText(int min, int max, int portions, int i) {
 
 TCProgressBar::TCProgressBar(QWidget* parent) : QWidget(parent) {
     FColor = palette().color(QPalette::Highlight);
-    resize(sizeHint());
+    resize(242, 26);
     UpdateRect();
 }
 
