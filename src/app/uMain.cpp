@@ -25,8 +25,6 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -37,17 +35,20 @@ QIcon ActionIcon(QWidget* w, const char* themeName, QStyle::StandardPixmap fallb
     return QIcon::fromTheme(QString::fromLatin1(themeName), w->style()->standardIcon(fallback));
 }
 
+QString ProgramDirOf(const TMainForm::Options& options) {
+    return options.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                        : options.ProgramDir;
+}
+
 } // namespace
 
 TMainForm::TMainForm(Options options, QWidget* parent)
     : QMainWindow(parent), FDialogs(std::move(options.Dialogs)),
-      FConfig(options.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                           : options.ProgramDir,
+      FConfig(ProgramDirOf(options),
               options.UserConfigDir.isEmpty()
                   ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                   : options.UserConfigDir),
-      FProgramDir(options.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                               : options.ProgramDir) {
+      FProgramDir(ProgramDirOf(options)) {
     if (!FDialogs)
         FDialogs = std::make_shared<TQtUserDialogs>();
     setObjectName(QStringLiteral("MainForm"));
@@ -66,7 +67,9 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     CP21101->SetReadPause(false);
     connect(CP21101, &TCP2110::OnConnect, this, &TMainForm::CP21101Connect);
     connect(CP21101, &TCP2110::OnDisconnect, this, &TMainForm::CP21101Disconnect);
-    connect(CP21101, &TCP2110::OnReceiveData, this, &TMainForm::CP21101ReceiveData);
+    // The chunk is valid only during the call: never queued.
+    connect(CP21101, &TCP2110::OnReceiveData, this, &TMainForm::CP21101ReceiveData,
+            Qt::DirectConnection);
     connect(CP21101, &TCP2110::OnArrival, this, &TMainForm::CP21101Arrival);
     connect(CP21101, &TCP2110::OnRemoval, this, &TMainForm::CP21101Removal);
     connect(CP21101, &TCP2110::OnDeviceChange, this, &TMainForm::CP21101DeviceChange);

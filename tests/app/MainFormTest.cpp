@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -402,6 +403,7 @@ private slots:
         QCOMPARE(form->FSetting, configPath());
         QVERIFY(!QFile::exists(configPath()));
         QVERIFY(QDir(programDir()).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir->filePath("user")));
     }
 
     void optionsOkWithoutChangesWritesTheFourKeys() {
