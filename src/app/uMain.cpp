@@ -42,6 +42,22 @@ QString ProgramDirOf(const TMainForm::Options& options) {
 
 } // namespace
 
+// The record tables ask their questions through the main window's dialogs, so
+// the whole program has one place where the user's answers come from.
+class TMainForm::TToolWindowBoxes : public MessageBoxes {
+public:
+    explicit TToolWindowBoxes(TUserDialogs& dialogs) : FDialogs(dialogs) {}
+    bool Question(QWidget* parent, const QString& text) override {
+        return FDialogs.Question(parent, text);
+    }
+    void Information(QWidget* parent, const QString& text) override {
+        FDialogs.Information(parent, text);
+    }
+
+private:
+    TUserDialogs& FDialogs;
+};
+
 TMainForm::TMainForm(Options options, QWidget* parent)
     : QMainWindow(parent), FDialogs(std::move(options.Dialogs)),
       FConfig(ProgramDirOf(options),
@@ -51,6 +67,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
       FProgramDir(ProgramDirOf(options)) {
     if (!FDialogs)
         FDialogs = std::make_shared<TQtUserDialogs>();
+    FToolWindowBoxes = std::make_unique<TToolWindowBoxes>(*FDialogs);
     setObjectName(QStringLiteral("MainForm"));
     setMinimumSize(1000, 730);
     resize(1000, 730);
@@ -272,6 +289,8 @@ void TMainForm::CreateToolWindows() {
     FfrmLCD->SetSettingWindow(FfrmSetting);
     FfrmRecord->SetChartWindow(FfrmChart);
     FfrmChart->SetRecordWindow(FfrmRecord);
+    FfrmRecord->SetMessageBoxes(FToolWindowBoxes.get());
+    FfrmSave->SetMessageBoxes(FToolWindowBoxes.get());
 }
 
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {

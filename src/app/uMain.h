@@ -120,7 +120,10 @@ private:
     // The bridge explains once why the user may not open it (the udev rule).
     void ShowAccessDenied(const QString& text);
 
+    class TToolWindowBoxes;
     std::shared_ptr<TUserDialogs> FDialogs;
+    // Outlives the tool windows: ~TMainForm deletes them first.
+    std::unique_ptr<TToolWindowBoxes> FToolWindowBoxes;
     std::unique_ptr<TCommander> FCommander;
     TConfigFile FConfig;
     QString FProgramDir;

@@ -13,6 +13,8 @@ public:
     virtual ~TUserDialogs() = default;
     // An information box with an OK button, centred on parent.
     virtual void Information(QWidget* parent, const QString& text) = 0;
+    // A confirmation box with Yes and No; true for Yes.
+    virtual bool Question(QWidget* parent, const QString& text) = 0;
     // A warning box with an OK button, for failures the user must know about.
     virtual void Warning(QWidget* parent, const QString& text) = 0;
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
@@ -25,6 +27,7 @@ public:
 class TQtUserDialogs : public TUserDialogs {
 public:
     void Information(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
     int Exec(QDialog& dialog) override;
     void OpenDocument(const QString& path) override;

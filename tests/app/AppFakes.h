@@ -69,9 +69,15 @@ public:
     std::function<int(QDialog&)> exec = [](QDialog&) { return int(QDialog::Rejected); };
     int execCount = 0;
     QStringList opened;
+    QStringList questions;
+    bool answerYes = false;
 
     void Information(QWidget*, const QString& text) override { informations << text; }
     void Warning(QWidget*, const QString& text) override { warnings << text; }
+    bool Question(QWidget*, const QString& text) override {
+        questions << text;
+        return answerYes;
+    }
     int Exec(QDialog& dialog) override {
         ++execCount;
         return exec(dialog);

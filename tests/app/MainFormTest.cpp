@@ -481,6 +481,12 @@ private slots:
         QCOMPARE(form->Commander()->Receiver().state(), ql::FrameReceiver::State::Hunting);
     }
 
+    void recordTableAsksThroughTheMainWindowsDialogs() {
+        auto form = Make(false);
+        form->frmRecord()->btnClearClick();
+        QCOMPARE(dialogs->questions.size(), 1);
+    }
+
     void userManualIsTheProgramFoldersPdf() {
         auto form = Make(false);
         form->ActionHelpUserManual->trigger();
