@@ -31,8 +31,9 @@ int PreferredExtent(QWidget* widget, Qt::Orientation orientation) {
     if (auto* frame = qobject_cast<TDockFrame*>(widget)) {
         if (TDockableForm* form = frame->Form()) {
             const QSize undocked = form->UndockedSize();
+            // The floating size includes the resize margins a tile does not have.
             if (undocked.isValid() && !undocked.isEmpty())
-                return Extent(undocked, orientation);
+                return Extent(undocked, orientation) - 2 * TFramelessWindow::ResizeMargin;
         }
     }
     return std::max(Extent(widget->sizeHint(), orientation), 40);
@@ -131,7 +132,10 @@ void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* rel
     QWidget* neighbour = relativeTo && relativeTo->Frame() && FRoot->count() > 0
                              ? static_cast<QWidget*>(relativeTo->Frame())
                              : nullptr;
-    const int room = Extent(neighbour ? neighbour->size() : FRoot->size(), orientation);
+    // A site not on screen yet (the main window being built) has no size to share.
+    const int room = neighbour            ? Extent(neighbour->size(), orientation)
+                     : FRoot->isVisible() ? Extent(FRoot->size(), orientation)
+                                          : 0;
 
     QSplitter* splitter = FRoot;
     int index = 0;
@@ -178,7 +182,7 @@ void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* rel
 
     QList<int> sizes;
     if (room <= 0 || others.isEmpty()) {
-        // Not laid out yet (a collapsed panel), or the first tile: preferred sizes.
+        // Not laid out yet, or the first tile: preferred sizes.
         for (int i = 0; i < splitter->count(); ++i)
             sizes << PreferredExtent(splitter->widget(i), orientation);
     } else if (neighbour) {

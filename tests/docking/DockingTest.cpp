@@ -31,13 +31,14 @@ TDockableForm* MakeFloating(QWidget* owner, const QString& caption, const QRect&
 struct MainWindow {
     QWidget window;
     TDockArea* area;
-    MainWindow() {
+    explicit MainWindow(bool show = true) {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         area = new TDockArea(&window, &window);
         layout->addWidget(area);
         window.setGeometry(0, 0, 984, 672);
-        window.show();
+        if (show)
+            window.show();
     }
     TDockableForm* Docked(TDockPanel* panel, const QString& caption, TDockAlign align) {
         auto* form = new TDockableForm(&window);
@@ -64,6 +65,7 @@ private slots:
     void conjoinHostLifeCycle();
     void panelOpensOnDropAndCollapsesWithLastVisibleWindow();
     void bottomPanelOpensToAThird();
+    void startUpPlacementKeepsTheTopWindowsHeight();
     void resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow();
     void leftPanelPreviewIsAThirdOfTheMainWindow();
     void windowOverAnotherInAPanelDocksBesideIt();
@@ -346,6 +348,22 @@ void DockingTest::bottomPanelOpensToAThird() {
     form->close();
     QCOMPARE(area->BottomHeight(), 0);
     QVERIFY(area->HSplitter()->isHidden());
+}
+
+void DockingTest::startUpPlacementKeepsTheTopWindowsHeight() {
+    // Docked while the main window is still being built, as at start-up.
+    MainWindow main(false);
+    auto* chart = main.Docked(main.area->Panel1(), "Chart", TDockAlign::Client);
+    auto* setting = new TDockableForm(&main.window);
+    setting->resize(300, 120);
+    setting->show();
+    setting->ManualDock(main.area->Panel1(), TDockAlign::Top);
+    main.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+    // Its own height plus the 20-pixel caption bar; the chart fills the rest.
+    QTRY_COMPARE(setting->Frame()->height(), 140);
+    QCOMPARE(setting->height(), 120);
+    QCOMPARE(chart->Frame()->height(), main.area->Panel1()->height() - 140 - 4);
 }
 
 void DockingTest::resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow() {
