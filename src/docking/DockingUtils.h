@@ -85,9 +85,10 @@ private:
     std::unique_ptr<TTransparentForm> FPreview;
 };
 
-// Docks `dropped` onto the tool window `target` as a drop in `zone` would: into the
-// target's panel, a tab host (centre) or a new conjoin host (edges). Returns the host
-// created or used, or nullptr when it went into a panel or nothing happened.
+// Docks `dropped` onto the tool window `target` as a drop in `zone` would: beside the
+// target in its panel or host tiling (the middle meaning below it), else into a tab
+// host (middle) or a new conjoin host (edges), created with the target's bounds.
+// Returns the host created or used, or nullptr when it went into a panel.
 QWidget* DockOnto(TDockableForm* target, TDockableForm* dropped, TDockAlign zone);
 
 // Brings a hidden tool window back where it sits: shows its tab host, its hidden
