@@ -63,8 +63,11 @@ TConjoinDockHost::TConjoinDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
     setObjectName(QStringLiteral("ConjoinDockHost"));
     resize(590, 303);
     auto* layout = new QVBoxLayout(this);
+    // The window's own margins leave room for resizing at the edges.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     FCaptionBar = new TDockCaptionBar(this);
+    FCaptionBar->SetHostBar(true);
     layout->addWidget(FCaptionBar);
     FSite = new TConjoinSite(this);
     layout->addWidget(FSite, 1);

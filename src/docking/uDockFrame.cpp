@@ -48,6 +48,11 @@ QString TDockCaptionBar::Title() const {
     return FTitle->text();
 }
 
+void TDockCaptionBar::SetHostBar(bool value) {
+    FHostBar = value;
+    update();
+}
+
 void TDockCaptionBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
@@ -106,7 +111,8 @@ void TDockCaptionBar::keyPressEvent(QKeyEvent* event) {
 
 void TDockCaptionBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor base = palette().color(QPalette::Button);
+    const QColor button = palette().color(QPalette::Button);
+    const QColor base = FHostBar ? button.darker(112) : button;
     painter.fillRect(rect(), base);
     painter.setPen(base.darker(130));
     painter.drawLine(rect().bottomLeft(), rect().bottomRight());

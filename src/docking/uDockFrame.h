@@ -24,6 +24,8 @@ public:
     void SetTitle(const QString& title);
     QString Title() const;
     QToolButton* CloseButton() const { return FClose; }
+    // A host's own bar is drawn darker than the bars of the windows it holds.
+    void SetHostBar(bool value);
     static constexpr int BarHeight = 20;
 
 signals:
@@ -47,6 +49,7 @@ private:
     QPoint FPressPos;
     bool FPressed = false;
     bool FDragging = false;
+    bool FHostBar = false;
 };
 
 // A frameless top-level window that can be resized at its edges. Subclasses keep

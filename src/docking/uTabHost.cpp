@@ -17,8 +17,11 @@ TTabDockHost::TTabDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
     setWindowTitle(QStringLiteral("TabDockHost"));
     resize(492, 275);
     auto* layout = new QVBoxLayout(this);
+    // The window's own margins leave room for resizing at the edges.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     FCaptionBar = new TDockCaptionBar(this);
+    FCaptionBar->SetHostBar(true);
     FCaptionBar->SetTitle(windowTitle());
     layout->addWidget(FCaptionBar);
     FPages = new QTabWidget(this);
