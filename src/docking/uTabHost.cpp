@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
@@ -167,6 +168,8 @@ bool TTabDockHost::eventFilter(QObject* watched, QEvent* event) {
             if ((pos - FTabPressPos).manhattanLength() < QApplication::startDragDistance())
                 break;
             FTabDragging = true;
+            // Escape cancels the drag; the tab bar needs the keyboard for that.
+            bar->grabKeyboard();
             frame->BeginDrag(FTabPressPos);
         }
         frame->ContinueDrag(pos);
@@ -178,9 +181,23 @@ bool TTabDockHost::eventFilter(QObject* watched, QEvent* event) {
         const bool dragging = FTabDragging;
         FPressedTab = -1;
         FTabDragging = false;
+        if (dragging)
+            bar->releaseKeyboard();
         // The tab bar sees the release too, so it does not keep a stale pressed tab.
         if (dragging && frame)
             frame->EndDrag(mouse->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* frame = qobject_cast<TDockFrame*>(FPages->widget(FPressedTab));
+        if (FTabDragging && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            FPressedTab = -1;
+            FTabDragging = false;
+            bar->releaseKeyboard();
+            if (frame)
+                frame->CancelDrag();
+            return true;
+        }
         break;
     }
     default:

@@ -151,6 +151,9 @@ void DockingTest::dropOnCentreMakesTabHostWithTwoPages() {
     QCOMPARE(save->HostTab(), host);
     QCOMPARE(chart->HostTab(), host);
     QVERIFY(host->isVisible());
+    // The host is captioned after the page shown, the one just dropped.
+    QCOMPARE(host->PageControl1()->currentIndex(), 1);
+    QCOMPARE(host->Caption(), QString("Chart"));
     // Pages show no caption bar of their own.
     QVERIFY(save->Frame()->CaptionBar()->isHidden());
 
@@ -665,6 +668,21 @@ void DockingTest::escapeCancelsADrag() {
                         bar->mapFromGlobal(save->mapToGlobal(QPoint(200, 150))));
     QVERIFY(chart->IsFloating());
     QVERIFY(save->IsFloating());
+
+    // The same for a page dragged by its tab.
+    auto* host = qobject_cast<TTabDockHost*>(DockOnto(save, chart, TDockAlign::Client));
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    QTabBar* tabs = host->PageControl1()->tabBar();
+    const QPoint tab = tabs->tabRect(1).center();
+    const QPoint away = tabs->mapToGlobal(tab) + QPoint(600, 400);
+    QTest::mousePress(tabs, Qt::LeftButton, Qt::NoModifier, tab);
+    QTest::mouseMove(tabs, tabs->mapFromGlobal(away));
+    QVERIFY(chart->Frame()->CurrentDrag());
+    QTest::keyClick(tabs, Qt::Key_Escape);
+    QVERIFY(!chart->Frame()->CurrentDrag());
+    QTest::mouseRelease(tabs, Qt::LeftButton, Qt::NoModifier, tabs->mapFromGlobal(away));
+    QCOMPARE(chart->HostTab(), host);
+    QCOMPARE(host->DockClientCount(), 2);
 }
 
 void DockingTest::floatingWindowResizesAtItsEdges() {
