@@ -6,6 +6,10 @@ namespace {
 
 class SimulatedMeterLine final : public MeterLine {
 public:
+    // A demo should show a live signal, so every function's input wanders
+    // within its range instead of sitting still.
+    SimulatedMeterLine() { meter_.UseDemoInputs(); }
+
     void Receive(const std::uint8_t* data, std::size_t size) override {
         meter_.Receive(data, size);
     }

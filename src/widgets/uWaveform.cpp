@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -780,14 +781,34 @@ void TWaveform::DrawXLabels(QPainter& p) {
     p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
     p.drawLine(L - 2, y0, W - R, y0);
 
-    const double n = CalcXLabelStep(FAxisXLabelIntervalMin, FXStep);
+    const TWaveformSeries* M = FMainSeries;
+    const qsizetype historySize = static_cast<qsizetype>(M->FBackXValues.size());
+
+    // The minimum spacing suits a small UI font; with the desktop's font a label
+    // can be wider than that, and labels running into each other are unreadable.
+    double intervalMin = FAxisXLabelIntervalMin;
+    if (M->FDispCount > 0 && M->FDispStart < historySize) {
+        const double v = M->FBackXValues[M->FDispStart];
+        const QFontMetrics fm(p.font());
+        int widest = 0;
+        if (FAxisXIsDatetime) {
+            const bool fallback = FAxisXDateFormat.isEmpty();
+            widest = std::max(fm.horizontalAdvance(FormatDateTime(
+                                  fallback ? QStringLiteral("yyyy/dd/mm") : FAxisXDateFormat, v)),
+                              fm.horizontalAdvance(FormatDateTime(
+                                  fallback ? QStringLiteral("hh:mm:ss") : FAxisXTimeFormat, v)));
+        } else {
+            widest = fm.horizontalAdvance(
+                FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v));
+        }
+        intervalMin = std::max(intervalMin, widest + 8.0);
+    }
+
+    const double n = CalcXLabelStep(intervalMin, FXStep);
     if (n <= 0)
         return;
     FAxisXLabelsInterval = n * FXStep;
     FAxisXLabelsNum = P((W - L - R) / FAxisXLabelsInterval);
-
-    const TWaveformSeries* M = FMainSeries;
-    const qsizetype historySize = static_cast<qsizetype>(M->FBackXValues.size());
     // Labels closer than a pixel would only overdraw one another.
     const int count = std::min(FAxisXLabelsNum, W - L - R + 1);
     for (int i = 0; i < count; ++i) {
