@@ -241,6 +241,13 @@ std::string HmsText(std::uint32_t count);
 // on the local wall clock (no time zone is applied). Negative values count the
 // days back and keep the time of day positive (-1.25 is 1899-12-29 06:00).
 
+// Proleptic Gregorian calendar arithmetic on whole days counted from
+// 1970-01-01, for real dates; shared with the simulated meter's clock.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+void CivilFromDays(std::int64_t days, int& year, int& month, int& day);
+// Days of `month` (1..12) in `year`.
+int DaysInMonth(int year, int month);
+
 // Nullopt when the parts are not a real date and time (month 13, 31 April,
 // hour 24 ...). Years 1..9999.
 std::optional<double> EncodeDateTime(const DateTimeParts& parts);

@@ -521,6 +521,31 @@ TEST(DateTimeDouble, MillisecondsRoundTrip) {
     EXPECT_EQ(*ql::DecodeDateTime(43529.9999999999), (ql::DateTimeParts{2019, 3, 6, 0, 0, 0, 0}));
 }
 
+TEST(Calendar, MonthLengthsAndDayCounts) {
+    const struct {
+        int year, month, days;
+    } months[] = {{2024, 2, 29},  {2100, 2, 28}, {2000, 2, 29}, {2019, 4, 30},
+                  {2019, 12, 31}, {2019, 0, 0},  {2019, 13, 0}};
+    for (const auto& m : months)
+        EXPECT_EQ(ql::DaysInMonth(m.year, m.month), m.days) << m.year << "-" << m.month;
+
+    const struct {
+        int year, month, day;
+        std::int64_t days; // from 1970-01-01
+    } dates[] = {{1970, 1, 1, 0}, {1969, 12, 31, -1}, {2000, 1, 1, 10957}, {2000, 3, 1, 11017}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.days);
+        EXPECT_EQ(
+            ql::DaysFromCivil(d.year, static_cast<unsigned>(d.month), static_cast<unsigned>(d.day)),
+            d.days);
+        int y = 0, m = 0, day = 0;
+        ql::CivilFromDays(d.days, y, m, day);
+        EXPECT_EQ(y, d.year);
+        EXPECT_EQ(m, d.month);
+        EXPECT_EQ(day, d.day);
+    }
+}
+
 TEST(DateTimeDouble, NotADateIsRefused) {
     const ql::DateTimeParts bad[] = {
         {2019, 2, 29, 0, 0, 0, 0}, {2019, 13, 1, 0, 0, 0, 0}, {2019, 4, 31, 0, 0, 0, 0},
