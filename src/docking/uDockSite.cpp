@@ -361,8 +361,13 @@ void TDockPanel::DockDrop(TDockableForm*) {
     ResetBounds();
 }
 
-void TDockPanel::UnDock(TDockableForm*, QObject*) {
-    if (FKind != Kind::Central && DockClientCount() == 1)
+void TDockPanel::UnDock(TDockableForm* form, QObject*) {
+    if (FKind == Kind::Central)
+        return;
+    // The last window it shows is leaving: windows hidden in it keep their place, but
+    // an empty strip would stay open for them.
+    const int othersShown = VisibleDockClientCount() - (form->isHidden() ? 0 : 1);
+    if (othersShown == 0)
         FArea->ShowDockPanel(this, false);
 }
 

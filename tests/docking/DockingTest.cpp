@@ -336,6 +336,19 @@ void DockingTest::panelOpensOnDropAndCollapsesWithLastVisibleWindow() {
     QCOMPARE(area->LeftWidth(), 0);
     QVERIFY(area->VSplitter()->isHidden());
     QVERIFY(left->IsEmpty());
+
+    // The last shown window leaving collapses the panel even though a hidden one stays
+    // in it; showing that one opens the panel again.
+    record->ManualDock(left, TDockAlign::Client);
+    lcd->ManualDock(left, TDockAlign::Top);
+    lcd->hide();
+    QCOMPARE(area->LeftWidth(), 246);
+    record->ManualFloat(QRect(1200, 100, 300, 200));
+    QCOMPARE(left->DockClients(), QList<TDockableForm*>{lcd});
+    QCOMPARE(area->LeftWidth(), 0);
+    QVERIFY(area->VSplitter()->isHidden());
+    ShowDockableForm(lcd);
+    QCOMPARE(area->LeftWidth(), 246);
 }
 
 void DockingTest::bottomPanelOpensToAThird() {
