@@ -62,6 +62,10 @@ QByteArray Number(qint32 v) {
 
 TIniText::TIniText(const QByteArray& text) {
     qsizetype pos = 0;
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        FByteOrderMark = text.left(3);
+        pos = 3;
+    }
     while (pos < text.size()) {
         qsizetype nl = text.indexOf('\n', pos);
         Line line;
@@ -143,7 +147,7 @@ void TIniText::SetValue(const QByteArray& section, const QByteArray& key, const 
 }
 
 QByteArray TIniText::Text() const {
-    QByteArray out;
+    QByteArray out = FByteOrderMark;
     for (const Line& l : FLines)
         out += l.text + l.ending;
     return out;

@@ -47,6 +47,8 @@ private:
     QByteArray LineEnding() const;
 
     QList<Line> FLines;
+    // A UTF-8 byte-order mark some editors put first; kept, but not part of a line.
+    QByteArray FByteOrderMark;
 };
 
 // Whole decimal numbers only ("12", " -3 ", "+7"); anything else, including

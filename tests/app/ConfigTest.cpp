@@ -84,6 +84,9 @@ TEST(ReadRecordConfig, DefaultsCaseAndBadValues) {
         {"a section header without a closing bracket is no section",
          "[Record\nPoints=1\n",
          {true, 5000, 0, false}},
+        {"a byte-order mark before the first section",
+         "\xEF\xBB\xBF[Record]\nPoints=42\n",
+         {true, 42, 0, false}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadRecordConfig(TIniText(c.file)), c.expected) << c.name;
@@ -125,6 +128,13 @@ TEST(WriteRecordConfig, LeavesEverythingElseAsItWas) {
                                 "[Tail]\r\n"
                                 "Rate=99\r\n";
     EXPECT_EQ(ini.Text(), expected);
+}
+
+TEST(WriteRecordConfig, ByteOrderMarkStaysAndTheSectionIsNotAddedTwice) {
+    TIniText ini(QByteArray("\xEF\xBB\xBF[Record]\nPoints=42\n"));
+    WriteRecordConfig(ini, TRecordConfig{});
+    EXPECT_EQ(ini.Text(), QByteArray("\xEF\xBB\xBF[Record]\nPoints=5000\nIsInfinite=1\nRate=0\n"
+                                     "IsSkipRepeat=0\n"));
 }
 
 TEST(WriteRecordConfig, FileWithoutFinalLineEndGetsTheSectionOnItsOwnLine) {
