@@ -209,15 +209,10 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
     if (!FIsSave && FMainOL > 2)
         return false;
 
-    if (!FIsSave && FClear) {
-        // A new function starts a new table: the reading that shows the
-        // change becomes its first row.
-        ClearRecords();
-        FClear = false;
-        FOldValue.clear();
-    }
-
-    if (!FIsSave) {
+    // A new function starts a new table: the reading that shows the change
+    // becomes its first row. The old rows stay until that row is made.
+    const bool restart = !FIsSave && FClear;
+    if (!FIsSave && !restart) {
         const bool full = !FRecord_IsInfinite && RecordCount() >= FRecord_Points;
         if (full || (FIsSkipRepeat && FOldValue == FMainValue)) {
             FOldValue = FMainValue;
@@ -257,6 +252,10 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
         filled = FillNormal(m, row);
     if (!filled)
         return false;
+    if (restart) {
+        ClearRecords();
+        FClear = false;
+    }
     SetColumns();
 
     row.no = FIsSave ? FSaveID : RecordCount() + 1;
@@ -355,12 +354,8 @@ bool TfrmRecord::FillMaxMin(const ql::Measurement& m, RecordRow& row) {
 }
 
 bool TfrmRecord::FillCompare(const ql::Measurement& m, RecordRow& row) {
-    if (Refuses(m.main.overload))
+    if (!FillMainWithChartUnit(m, row))
         return false;
-    row.mainValue = fromUtf8(m.main.text);
-    row.mainUnit = unitOf(m.main.unit);
-    if (!FIsSave && FChart)
-        FChart->SetAUnit(row.mainUnit);
     FCOMPMode = m.compare.mode;
     FCOMPResult = m.compare.result;
     FCOMPDot = m.compare.decimals;
@@ -377,6 +372,12 @@ bool TfrmRecord::FillCompare(const ql::Measurement& m, RecordRow& row) {
 }
 
 bool TfrmRecord::FillRecord(const ql::Measurement& m, RecordRow& row) {
+    return FillMainWithChartUnit(m, row);
+}
+
+// The compare and record layouts: the main value, and its unit also as the
+// live chart's caption.
+bool TfrmRecord::FillMainWithChartUnit(const ql::Measurement& m, RecordRow& row) {
     if (Refuses(m.main.overload))
         return false;
     row.mainValue = fromUtf8(m.main.text);

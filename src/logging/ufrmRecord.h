@@ -114,6 +114,7 @@ private:
     bool FillMaxMin(const ql::Measurement& m, RecordRow& row);
     bool FillCompare(const ql::Measurement& m, RecordRow& row);
     bool FillRecord(const ql::Measurement& m, RecordRow& row);
+    bool FillMainWithChartUnit(const ql::Measurement& m, RecordRow& row);
     // False (refuse) for an overload code above 2 in live mode.
     bool Refuses(uint8_t overload) const { return !FIsSave && overload > 2; }
     void ChartPoint(double time, float value);

@@ -184,8 +184,18 @@ void RecordWindowTest::firstReadingAndModeChangeRestartTheTable() {
     QCOMPARE(w.mainValues(), (QStringList{"2.000", "2.500"}));
     QCOMPARE(w.record.Row(1).no, 2);
 
-    // Another function: the old rows and points go, the new reading is row 1.
+    // A reading of another function that cannot be recorded (an auxiliary
+    // value without a reading) leaves the old rows and points where they are.
     MeasurementFields vac = withCode(vdc(230.1f, StatusByte(1, kNumber)), 0x1110, 3);
+    MeasurementFields refused = vac;
+    refused.flags |= kAux1;
+    refused.aux[0] = {50.0f, StatusByte(1, kNoReading), "Hz"};
+    const auto p = live(refused);
+    QVERIFY(!w.record.Display(p.data(), uint32_t(p.size())));
+    QCOMPARE(w.mainValues(), (QStringList{"2.000", "2.500"}));
+    QCOMPARE(w.chartY().size(), size_t(2));
+
+    // Another function: the old rows and points go, the new reading is row 1.
     w.send(vac);
     QCOMPARE(w.mainValues(), QStringList{"230.1"});
     QCOMPARE(w.record.Row(0).no, 1);
