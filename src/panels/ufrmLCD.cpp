@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +20,17 @@ namespace {
 constexpr int kUnitPx = 13;
 constexpr int kSmallPx = 11;
 constexpr int kSuffixPx = 9;
+
+// The display's own layout, and how far it may be shrunk or enlarged.
+constexpr int kGlassWidth = 363;
+constexpr int kGlassHeight = 255;
+constexpr double kMinScale = 0.6;
+constexpr double kMaxScale = 3.0;
+constexpr int kMinTextPx = 7;
+
+int P(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 constexpr std::uint16_t kCelsius = 0x8100;
 constexpr std::uint16_t kFahrenheit = 0x8200;
@@ -88,8 +100,10 @@ TfrmLCD::TfrmLCD(QWidget* owner) : TDockableForm(owner) {
     setFont(lcd::TextFont(kSmallPx));
     FDecimalSeparator = QLocale().decimalPoint();
     CreateControls();
-    setMinimumSize(363, 255);
-    resize(363, 255);
+    RememberLayout();
+    // Below this the texts would no longer read; a smaller host cuts it off.
+    setMinimumSize(P(kGlassWidth * kMinScale), P(kGlassHeight * kMinScale));
+    resize(kGlassWidth, kGlassHeight);
     ApplyInitialState();
 }
 
@@ -112,7 +126,7 @@ void TfrmLCD::CreateControls() {
     // The display keeps its fixed layout; in a larger host it stays centred.
     pnlGlass = new QWidget(pnlLCD);
     pnlGlass->setObjectName(QStringLiteral("pnlGlass"));
-    pnlGlass->setGeometry(0, 0, 363, 255);
+    pnlGlass->setGeometry(0, 0, kGlassWidth, kGlassHeight);
     QWidget* p = pnlGlass;
     lcdDisplayMain = MakeDisplay(p, "lcdDisplayMain", {25, 37, 257, 53}, 53, 5);
     lcdDisplayMainErr = new TLcdDisplay(p);
@@ -284,8 +298,43 @@ void TfrmLCD::SetSettingWindow(TfrmSetting* setting) {
 
 void TfrmLCD::resizeEvent(QResizeEvent* event) {
     TDockableForm::resizeEvent(event);
+    const double fit = std::min(double(width()) / kGlassWidth, double(height()) / kGlassHeight);
+    ScaleGlass(std::clamp(fit, kMinScale, kMaxScale));
     pnlGlass->move(std::max(0, (width() - pnlGlass->width()) / 2),
                    std::max(0, (height() - pnlGlass->height()) / 2));
+}
+
+void TfrmLCD::RememberLayout() {
+    FLayout.clear();
+    for (QWidget* control : pnlGlass->findChildren<QWidget*>())
+        FLayout.push_back({control, control->geometry(), control->font().pixelSize()});
+}
+
+// The display keeps its proportions at any size, as the meter's glass does:
+// places and text sizes are scaled alike.
+void TfrmLCD::ScaleGlass(double scale) {
+    if (scale == FScale)
+        return;
+    FScale = scale;
+    auto at = [scale](int v) { return P(v * scale); };
+    pnlGlass->resize(at(kGlassWidth), at(kGlassHeight));
+    for (const LaidOut& item : FLayout) {
+        if (item.control.isNull())
+            continue;
+        const QRect& g = item.geometry;
+        QRect scaled(QPoint(at(g.left()), at(g.top())),
+                     QPoint(at(g.left() + g.width()) - 1, at(g.top() + g.height()) - 1));
+        // The bar draws its ticks and figures at fixed offsets from its top:
+        // it must not get lower than that.
+        if (item.control == lcdBar)
+            scaled.setHeight(std::max(g.height(), scaled.height()));
+        if (item.pixelSize > 0) {
+            QFont font = item.control->font();
+            font.setPixelSize(std::max(kMinTextPx, at(item.pixelSize)));
+            item.control->setFont(font);
+        }
+        item.control->setGeometry(scaled);
+    }
 }
 
 TfrmSetting* TfrmLCD::SettingWindow() const {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -156,6 +157,8 @@ protected:
 private:
     void CreateControls();
     void ApplyInitialState();
+    void RememberLayout();
+    void ScaleGlass(double scale);
 
     void SetAux(int slot, bool value);
     void SetAuxUnit(int slot, const std::string& value);
@@ -232,6 +235,16 @@ private:
     // Controls (named as the objects they are, so tests can find them).
     QFrame* pnlLCD = nullptr;
     QWidget* pnlGlass = nullptr; // holds every control below at its fixed place
+
+    // Every control's place and text size at scale 1; the glass is drawn at
+    // the scale that fits its window.
+    struct LaidOut {
+        QPointer<QWidget> control;
+        QRect geometry;
+        int pixelSize;
+    };
+    std::vector<LaidOut> FLayout;
+    double FScale = 1.0;
     TLcdDisplay* lcdDisplayMain = nullptr;
     TLcdDisplay* lcdDisplayMainErr = nullptr;
     std::array<TLcdDisplay*, 3> lcdDisplayAux{};

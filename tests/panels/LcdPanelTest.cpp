@@ -132,6 +132,9 @@ private slots:
     void decimalCommaOfTheLocale();
 
     void randomPacketsAreHandledSafely();
+
+    void displayScalesToItsWindow_data();
+    void displayScalesToItsWindow();
 };
 
 void TestLcdPanel::startsWithZerosInFourDisplaysAndAuto() {
@@ -916,6 +919,40 @@ void TestLcdPanel::randomPacketsAreHandledSafely() {
     Feed(lcd, Normal(0, kVdc, 2, 1.5f, 0x30));
     QCOMPARE(Text(lcd, "lcdDisplayMain"),
              QString(QStringLiteral("1") + lcd.DecimalSeparator() + QStringLiteral("500")));
+}
+
+// A dock narrower or lower than the display's own layout shrinks the whole
+// display instead of cutting its right or lower part away; a larger window
+// shows it larger. Every reading, unit and annunciator stays in the window.
+void TestLcdPanel::displayScalesToItsWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("scale"); // of the layout's 363 x 255
+    QTest::newRow("own size") << QSize(363, 255) << 1.0;
+    QTest::newRow("narrow dock") << QSize(250, 255) << 250.0 / 363;
+    QTest::newRow("low dock") << QSize(400, 204) << 0.8;
+    QTest::newRow("large floating window") << QSize(726, 600) << 2.0;
+}
+
+void TestLcdPanel::displayScalesToItsWindow() {
+    QFETCH(QSize, size);
+    QFETCH(double, scale);
+    TfrmLCD lcd;
+    lcd.resize(size);
+    lcd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lcd));
+    QCOMPARE(lcd.size(), size);
+
+    const QRect main = Control(lcd, "lcdDisplayMain")->geometry();
+    QVERIFY(std::abs(main.width() - 257 * scale) <= 1.0);
+    QVERIFY(std::abs(main.height() - 53 * scale) <= 1.0);
+    QVERIFY(std::abs(Control(lcd, "lcdDisplayMain")->font().pixelSize() - 53 * scale) <= 1.0);
+    for (const char* name : {"lcdDisplayMain", "lcdDisplayAux1", "lcdDisplayAux3", "lcdAuto",
+                             "lcdHold", "lcdRel", "lcdHv", "lcdMainUnit", "lcdMainUnit2",
+                             "lcdAux3Unit2", "lcdBeep", "lcdBar", "lcdMaxminStartTime2"}) {
+        QWidget* control = Control(lcd, name);
+        const QRect shown(control->mapTo(&lcd, QPoint(0, 0)), control->size());
+        QVERIFY2(lcd.rect().contains(shown), name);
+    }
 }
 
 QTEST_MAIN(TestLcdPanel)
