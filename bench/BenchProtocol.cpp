@@ -232,6 +232,14 @@ void BM_DecodeMeasurement(benchmark::State& state) {
         bodies.emplace_back(frame.begin() + 4, frame.end());
     }
     ql::Measurement m;
+    for (const Bytes& b : bodies) {
+        // A refused packet would time the refusal instead of the decoding.
+        if (ql::DecodeMeasurement(b.data(), static_cast<std::uint32_t>(b.size()), m, ",") !=
+            ql::DecodeStatus::Ok) {
+            state.SkipWithError("a benchmark packet does not decode");
+            return;
+        }
+    }
     for (auto _ : state) {
         for (const Bytes& b : bodies) {
             const ql::DecodeStatus s =

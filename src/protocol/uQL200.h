@@ -5,6 +5,7 @@
 // chunks into packets and hands each to its receiver, and watches for the
 // meter's acknowledgement. Qt Core only (timer, locale, signals).
 
+#include "Commands.h"
 #include "Frame.h"
 
 #include <QLocale>
@@ -129,6 +130,7 @@ private slots:
     void ackTimerTick();
 
 private:
+    bool SendCommand(const ql::MeterCommand& c);
     void DispatchData(const std::uint8_t* Data, std::uint16_t Size);
     void Acknowledge();
     bool SendStoredFrame();

@@ -1,5 +1,6 @@
 #include "SimulatedMeter.h"
 
+#include "Commands.h"
 #include "Frame.h"
 #include "PacketEncoder.h"
 #include "ReadingModel.h"
@@ -15,28 +16,6 @@
 namespace ql::sim {
 namespace {
 
-// Command codes the meter understands.
-enum Command : std::uint8_t {
-    kCmdChangeMode = 1,
-    kCmdChangeRange = 2,
-    kCmdSetRel = 3,
-    kCmdSetMaxMin = 4,
-    kCmdGetData = 5,
-    kCmdSave = 6,
-    kCmdGetSave = 7,
-    kCmdGetSaveCount = 8,
-    kCmdDeleteSave = 9,
-    kCmdStartTrend = 10,
-    kCmdStopTrend = 11,
-    kCmdGetTrendDesc = 12,
-    kCmdGetTrendSample = 13,
-    kCmdGetTrendCount = 14,
-    kCmdDeleteTrend = 15,
-    kCmdHold = 18,
-};
-
-constexpr std::uint16_t kAllIndexes = 0xFFFF;
-constexpr std::uint8_t kHoldKey = 0x5A;
 constexpr std::int64_t kDefaultIntervalMs = 250;
 
 std::uint16_t U16At(const std::uint8_t* p) {
