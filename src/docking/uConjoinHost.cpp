@@ -58,28 +58,11 @@ void TConjoinSite::ClientTitleChanged(TDockableForm*) {
 
 // ---------------------------------------------------------------- TConjoinDockHost
 
-TConjoinDockHost::TConjoinDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
-    MakeFloatingWindow(owner);
+TConjoinDockHost::TConjoinDockHost(QWidget* owner) : TDockHostWindow(owner) {
     setObjectName(QStringLiteral("ConjoinDockHost"));
     resize(590, 303);
-    auto* layout = new QVBoxLayout(this);
-    // The window's own margins leave room for resizing at the edges.
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FCaptionBar = new TDockCaptionBar(this);
-    FCaptionBar->SetHostBar(true);
-    layout->addWidget(FCaptionBar);
     FSite = new TConjoinSite(this);
-    layout->addWidget(FSite, 1);
-
-    connect(FCaptionBar, &TDockCaptionBar::Pressed, this,
-            [this](const QPoint& pos) { FGrab = pos - geometry().topLeft(); });
-    connect(FCaptionBar, &TDockCaptionBar::DragMoved, this,
-            [this](const QPoint& pos) { move(pos - FGrab); });
-    connect(FCaptionBar, &TDockCaptionBar::DragDropped, this,
-            [this](const QPoint& pos) { move(pos - FGrab); });
-    connect(FCaptionBar, &TDockCaptionBar::CloseClicked, this, &QWidget::close);
-    connect(this, &QWidget::windowTitleChanged, FCaptionBar, &TDockCaptionBar::SetTitle);
+    HostLayout()->addWidget(FSite, 1);
 }
 
 void TConjoinDockHost::UpdateCaption(TDockableForm* exclude) {
@@ -90,7 +73,7 @@ void TConjoinDockHost::UpdateCaption(TDockableForm* exclude) {
     }
     setWindowTitle(caption);
     // An empty title would fall back to the application name; the bar shows it as is.
-    FCaptionBar->SetTitle(caption);
+    CaptionBar()->SetTitle(caption);
 }
 
 void TConjoinDockHost::FloatClient(TDockableForm* control) {

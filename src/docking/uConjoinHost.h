@@ -26,15 +26,12 @@ private:
     TConjoinDockHost* FHost;
 };
 
-class TConjoinDockHost : public TFramelessWindow {
+class TConjoinDockHost : public TDockHostWindow {
     Q_OBJECT
 public:
     explicit TConjoinDockHost(QWidget* owner = nullptr);
 
     TDockSite* Site() const { return FSite; }
-    TDockCaptionBar* CaptionBar() const { return FCaptionBar; }
-    QString Caption() const { return windowTitle(); }
-
     // Caption := the captions of the visible docked windows, other than exclude,
     // each followed by one blank.
     void UpdateCaption(TDockableForm* exclude = nullptr);
@@ -47,6 +44,4 @@ protected:
 private:
     friend class TConjoinSite;
     TConjoinSite* FSite;
-    TDockCaptionBar* FCaptionBar;
-    QPoint FGrab;
 };

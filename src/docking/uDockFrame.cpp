@@ -220,6 +220,28 @@ void TFramelessWindow::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+// ---------------------------------------------------------------- TDockHostWindow
+
+TDockHostWindow::TDockHostWindow(QWidget* owner) : TFramelessWindow(nullptr) {
+    MakeFloatingWindow(owner);
+    FLayout = new QVBoxLayout(this);
+    // The window's own margins leave room for resizing at the edges.
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
+    FCaptionBar = new TDockCaptionBar(this);
+    FCaptionBar->SetHostBar(true);
+    FLayout->addWidget(FCaptionBar);
+
+    connect(FCaptionBar, &TDockCaptionBar::Pressed, this,
+            [this](const QPoint& pos) { FGrab = pos - geometry().topLeft(); });
+    connect(FCaptionBar, &TDockCaptionBar::DragMoved, this,
+            [this](const QPoint& pos) { move(pos - FGrab); });
+    connect(FCaptionBar, &TDockCaptionBar::DragDropped, this,
+            [this](const QPoint& pos) { move(pos - FGrab); });
+    connect(FCaptionBar, &TDockCaptionBar::CloseClicked, this, &QWidget::close);
+    connect(this, &QWidget::windowTitleChanged, FCaptionBar, &TDockCaptionBar::SetTitle);
+}
+
 // ---------------------------------------------------------------- TDockFrame
 
 TDockFrame::TDockFrame(TDockableForm* form, QWidget* owner)

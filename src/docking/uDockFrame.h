@@ -76,6 +76,28 @@ private:
     QPoint FStartPos;
 };
 
+class QVBoxLayout;
+
+// A floating window that holds tool windows (conjoin and tab hosts): a darker caption
+// bar on top that moves the window and whose close button closes it, showing the
+// window's title. Subclasses add their content to HostLayout() below the bar.
+class TDockHostWindow : public TFramelessWindow {
+    Q_OBJECT
+public:
+    explicit TDockHostWindow(QWidget* owner);
+
+    TDockCaptionBar* CaptionBar() const { return FCaptionBar; }
+    QString Caption() const { return windowTitle(); }
+
+protected:
+    QVBoxLayout* HostLayout() const { return FLayout; }
+
+private:
+    QVBoxLayout* FLayout;
+    TDockCaptionBar* FCaptionBar;
+    QPoint FGrab;
+};
+
 class TDockFrame : public TFramelessWindow {
     Q_OBJECT
 public:

@@ -12,19 +12,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TTabDockHost::TTabDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
-    MakeFloatingWindow(owner);
+TTabDockHost::TTabDockHost(QWidget* owner) : TDockHostWindow(owner) {
     setObjectName(QStringLiteral("TabDockHost"));
     setWindowTitle(QStringLiteral("TabDockHost"));
     resize(492, 275);
-    auto* layout = new QVBoxLayout(this);
-    // The window's own margins leave room for resizing at the edges.
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FCaptionBar = new TDockCaptionBar(this);
-    FCaptionBar->SetHostBar(true);
-    FCaptionBar->SetTitle(windowTitle());
-    layout->addWidget(FCaptionBar);
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("PageControl1"));
     FPages->setDocumentMode(true);
@@ -32,17 +23,9 @@ TTabDockHost::TTabDockHost(QWidget* owner) : TFramelessWindow(nullptr) {
     auto* pageLayout = new QVBoxLayout(pageHolder);
     pageLayout->setContentsMargins(2, 2, 2, 2);
     pageLayout->addWidget(FPages);
-    layout->addWidget(pageHolder, 1);
+    HostLayout()->addWidget(pageHolder, 1);
     FPages->tabBar()->installEventFilter(this);
 
-    connect(FCaptionBar, &TDockCaptionBar::Pressed, this,
-            [this](const QPoint& pos) { FGrab = pos - geometry().topLeft(); });
-    connect(FCaptionBar, &TDockCaptionBar::DragMoved, this,
-            [this](const QPoint& pos) { move(pos - FGrab); });
-    connect(FCaptionBar, &TDockCaptionBar::DragDropped, this,
-            [this](const QPoint& pos) { move(pos - FGrab); });
-    connect(FCaptionBar, &TDockCaptionBar::CloseClicked, this, &QWidget::close);
-    connect(this, &QWidget::windowTitleChanged, FCaptionBar, &TDockCaptionBar::SetTitle);
     connect(FPages, &QTabWidget::currentChanged, this, &TTabDockHost::UpdateHostCaption);
 }
 
@@ -143,7 +126,7 @@ void TTabDockHost::closeEvent(QCloseEvent* event) {
 
 bool TTabDockHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched != FPages->tabBar())
-        return TFramelessWindow::eventFilter(watched, event);
+        return TDockHostWindow::eventFilter(watched, event);
     QTabBar* bar = FPages->tabBar();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -203,5 +186,5 @@ bool TTabDockHost::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    return TFramelessWindow::eventFilter(watched, event);
+    return TDockHostWindow::eventFilter(watched, event);
 }

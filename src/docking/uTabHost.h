@@ -10,14 +10,12 @@
 class QTabWidget;
 class TDockableForm;
 
-class TTabDockHost : public TFramelessWindow {
+class TTabDockHost : public TDockHostWindow {
     Q_OBJECT
 public:
     explicit TTabDockHost(QWidget* owner = nullptr);
 
     QTabWidget* PageControl1() const { return FPages; }
-    TDockCaptionBar* CaptionBar() const { return FCaptionBar; }
-    QString Caption() const { return windowTitle(); }
     QList<TDockableForm*> DockClients() const;
     int DockClientCount() const;
     // Screen rectangle proposed for a drop on the page control.
@@ -36,8 +34,6 @@ private:
     void UpdateHostCaption();
 
     QTabWidget* FPages;
-    TDockCaptionBar* FCaptionBar;
-    QPoint FGrab;
     // A press on a tab: which page, where; a drag starts past the drag distance.
     int FPressedTab = -1;
     QPoint FTabPressPos;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -63,6 +64,8 @@ private slots:
     void pageDraggedOutClosesTabHostAndFloatsTheOther();
     void dropOnRightFifthMakesConjoinHost();
     void conjoinHostLifeCycle();
+    void hostMovesByItsCaptionBarAndItsCloseButtonHidesIt_data();
+    void hostMovesByItsCaptionBarAndItsCloseButtonHidesIt();
     void panelOpensOnDropAndCollapsesWithLastVisibleWindow();
     void bottomPanelOpensToAThird();
     void startUpPlacementKeepsTheTopWindowsHeight();
@@ -282,6 +285,41 @@ void DockingTest::conjoinHostLifeCycle() {
     QVERIFY(!host.isNull());
     QVERIFY(host->isHidden());
     delete host;
+}
+
+void DockingTest::hostMovesByItsCaptionBarAndItsCloseButtonHidesIt_data() {
+    QTest::addColumn<TDockAlign>("zone");
+    QTest::newRow("tab host") << TDockAlign::Client;
+    QTest::newRow("conjoin host") << TDockAlign::Right;
+}
+
+void DockingTest::hostMovesByItsCaptionBarAndItsCloseButtonHidesIt() {
+    QFETCH(TDockAlign, zone);
+    QWidget owner;
+    auto* a = MakeFloating(&owner, "A", QRect(1200, 100, 400, 300));
+    auto* b = MakeFloating(&owner, "B", QRect(1700, 100, 250, 180));
+    std::unique_ptr<QWidget> host(DockOnto(a, b, zone));
+    QVERIFY(host);
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    auto* bar = host->findChild<TDockCaptionBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(bar);
+    QVERIFY(!bar->Title().isEmpty());
+
+    // Dragged by its own bar the host only moves: no docking, no preview.
+    const QPoint grab(60, 8);
+    const QPoint start = bar->mapToGlobal(grab);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(bar, bar->mapFromGlobal(start + QPoint(30, 20)));
+    QTest::mouseMove(bar, bar->mapFromGlobal(start + QPoint(60, 40)));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier,
+                        bar->mapFromGlobal(start + QPoint(60, 40)));
+    QCOMPARE(host->pos(), QPoint(1260, 140));
+
+    // Its close button with two windows in it hides it; nothing floats.
+    QTest::mouseClick(bar->CloseButton(), Qt::LeftButton);
+    QVERIFY(host->isHidden());
+    QVERIFY(!a->IsFloating());
+    QVERIFY(!b->IsFloating());
 }
 
 void DockingTest::panelOpensOnDropAndCollapsesWithLastVisibleWindow() {
