@@ -324,13 +324,16 @@ void TfrmLCD::ScaleGlass(double scale) {
         const QRect& g = item.geometry;
         QRect scaled(QPoint(at(g.left()), at(g.top())),
                      QPoint(at(g.left() + g.width()) - 1, at(g.top() + g.height()) - 1));
-        // The bar draws its ticks and figures at fixed offsets from its top:
-        // it must not get lower than that.
-        if (item.control == lcdBar)
-            scaled.setHeight(std::max(g.height(), scaled.height()));
+        int pixelSize = at(item.pixelSize);
+        // The bar draws its ticks and figures at fixed offsets from its top,
+        // so it keeps its height and its figures never grow.
+        if (item.control == lcdBar) {
+            scaled.setHeight(g.height());
+            pixelSize = std::min(pixelSize, item.pixelSize);
+        }
         if (item.pixelSize > 0) {
             QFont font = item.control->font();
-            font.setPixelSize(std::max(kMinTextPx, at(item.pixelSize)));
+            font.setPixelSize(std::max(kMinTextPx, pixelSize));
             item.control->setFont(font);
         }
         item.control->setGeometry(scaled);

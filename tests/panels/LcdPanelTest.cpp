@@ -953,6 +953,13 @@ void TestLcdPanel::displayScalesToItsWindow() {
         const QRect shown(control->mapTo(&lcd, QPoint(0, 0)), control->size());
         QVERIFY2(lcd.rect().contains(shown), name);
     }
+
+    // The bar's scale figures are whole: nothing is drawn on its top row.
+    TCProgressBar* bar = BarOf(lcd);
+    bar->show();
+    const QImage picture = bar->grab().toImage();
+    for (int x = 0; x < picture.width(); ++x)
+        QVERIFY2(qGray(picture.pixel(x, 0)) > 128, "a scale figure is cut at the top");
 }
 
 QTEST_MAIN(TestLcdPanel)
