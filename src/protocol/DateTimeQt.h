@@ -13,7 +13,8 @@ namespace ql {
 std::optional<double> ToDateTimeDouble(const QDateTime& dt);
 
 // A local QDateTime; invalid for NaN, infinities and values outside the
-// years 1..9999.
+// years 1..9999. A time the local clocks skip (daylight saving starting)
+// keeps its fields, at the offset from UTC in force before the skip.
 QDateTime FromDateTimeDouble(double value);
 
 } // namespace ql

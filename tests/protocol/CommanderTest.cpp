@@ -1,9 +1,11 @@
 #include "DateTimeQt.h"
+#include "Measurement.h"
 #include "uQL200.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -72,6 +74,7 @@ private slots:
     void resetReceiveStateDropsAPartialFrame();
     void dotAndFsFollowTheLocale();
     void dateTimeDoublesAndQDateTime();
+    void timeTheLocalClockSkipsKeepsItsFields();
 };
 
 void CommanderTest::builders_data() {
@@ -386,6 +389,30 @@ void CommanderTest::dateTimeDoublesAndQDateTime() {
     const QLocale german(QLocale::German, QLocale::Germany);
     QCOMPARE(german.toString(ql::FromDateTimeDouble(43529.5), QStringLiteral("dd.MM.yyyy HH:mm")),
              QStringLiteral("05.03.2019 12:00"));
+}
+
+// The meter's clock knows no daylight saving: 02:30 on the night the local
+// clocks skip that hour is a real reading time and must not be lost.
+void CommanderTest::timeTheLocalClockSkipsKeepsItsFields() {
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const double value = *ql::EncodeDateTime({2024, 3, 31, 2, 30, 0, 0});
+    const QDateTime t = ql::FromDateTimeDouble(value);
+    const std::optional<double> back = ql::ToDateTimeDouble(t);
+    const QDateTime hourLater = ql::FromDateTimeDouble(value + 1.0 / 24);
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+
+    QVERIFY(t.isValid());
+    QCOMPARE(t.date(), QDate(2024, 3, 31));
+    QCOMPARE(t.time(), QTime(2, 30));
+    QCOMPARE(back.value_or(-1), value);
+    QVERIFY(t < hourLater);
 }
 
 QTEST_GUILESS_MAIN(CommanderTest)
