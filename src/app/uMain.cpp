@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -333,7 +334,13 @@ void TMainForm::ActionConnectUpdate() {
 
 void TMainForm::ActionConnectExecute() {
     if (!CP21101->Connected()) {
-        CP21101->Connect();
+        // The bridge reports a platform failure (no read thread) by throwing;
+        // out of a slot that would end the program, so the user is told instead.
+        try {
+            CP21101->Connect();
+        } catch (const std::exception& e) {
+            FDialogs->Warning(this, QString::fromUtf8(e.what()));
+        }
     } else {
         FCommander->CMD_GetData(true);
         CP21101->Disconnect();
