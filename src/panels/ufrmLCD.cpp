@@ -325,10 +325,10 @@ void TfrmLCD::ScaleGlass(double scale) {
         QRect scaled(QPoint(at(g.left()), at(g.top())),
                      QPoint(at(g.left() + g.width()) - 1, at(g.top() + g.height()) - 1));
         int pixelSize = at(item.pixelSize);
-        // The bar draws its ticks and figures at fixed offsets from its top,
-        // so it keeps its height and its figures never grow.
+        // The bar draws its figures and ticks at fixed offsets from its top
+        // and fills the rest: it gets no lower, and its figures never grow.
         if (item.control == lcdBar) {
-            scaled.setHeight(g.height());
+            scaled.setHeight(std::max(g.height(), scaled.height()));
             pixelSize = std::min(pixelSize, item.pixelSize);
         }
         if (item.pixelSize > 0) {
