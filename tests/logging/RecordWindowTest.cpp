@@ -291,6 +291,14 @@ void RecordWindowTest::rowLimitDropsFurtherReadings() {
     w.record.SetRecord_IsInfinite(true);
     w.send(vdc(9.0f));
     QCOMPARE(w.record.RecordCount(), 4);
+    // A full table still restarts with the first reading of a new function.
+    w.record.SetRecord_IsInfinite(false);
+    w.send(withCode(vdc(4.0f), 0x4110, 1));
+    QCOMPARE(w.mainValues(), QStringList{"4.000"});
+    QCOMPARE(w.chartY().size(), size_t(1));
+    for (int i = 0; i < 3; ++i)
+        w.send(withCode(vdc(5.0f + i), 0x4110, 1));
+    QCOMPARE(w.mainValues(), (QStringList{"4.000", "5.000", "6.000"}));
 }
 
 void RecordWindowTest::overloadCodes_data() {
