@@ -160,8 +160,10 @@ TEST(ReadThread, StopMarksTerminatedWhenAReadOutlastsTheBoundAndStillEnds) {
     };
     ql::bridge::TReadThread thread(
         slowRead, [] {}, std::chrono::milliseconds(1));
-    while (!inRead)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!inRead && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(inRead);
     thread.Stop({}, std::chrono::milliseconds(50));
     EXPECT_TRUE(thread.Terminated());
 }
@@ -188,6 +190,15 @@ TEST(ReadThread, HandOverWaitsForTheMainThreadBeforeReadingAgain) {
     };
     ql::bridge::TReadThread thread(
         read, [&] { ++posts; }, std::chrono::milliseconds(1));
+    // On a loaded machine the thread may start late: wait for its first chunk
+    // (bounded), then give it room to read again if it wrongly would.
+    const auto waitForPosts = [&](int n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (posts.load() < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return posts.load() >= n;
+    };
+    ASSERT_TRUE(waitForPosts(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(reads.load(), 1); // nothing was taken, so nothing more was read
     EXPECT_EQ(posts.load(), 1);
@@ -196,8 +207,7 @@ TEST(ReadThread, HandOverWaitsForTheMainThreadBeforeReadingAgain) {
     auto sink = [&](const std::uint8_t* d, std::uint32_t n) { got.insert(got.end(), d, d + n); };
     auto state = thread.SharedState().lock();
     EXPECT_TRUE(ql::bridge::TReadThread::Deliver(state, sink));
-    while (posts.load() < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitForPosts(2));
     EXPECT_TRUE(ql::bridge::TReadThread::Deliver(state, sink));
     thread.Stop(sink);
     ASSERT_GE(got.size(), 2u);
