@@ -1300,13 +1300,13 @@ QString TWaveform::FormatValue(const QString& format, double value) {
         // Only floating conversions can take a double; others show it in %g.
         if (!QByteArrayLiteral("fFeEgG").contains(conv))
             conv = 'g';
-        QByteArray spec = "%" + flags.toLatin1();
+        QByteArray conversion = "%" + flags.toLatin1();
         if (width > 0)
-            spec += QByteArray::number(width);
+            conversion += QByteArray::number(width);
         if (precision >= 0)
-            spec += "." + QByteArray::number(precision);
-        spec += conv;
-        QString number = QString::asprintf(spec.constData(), value);
+            conversion += "." + QByteArray::number(precision);
+        conversion += conv;
+        QString number = QString::asprintf(conversion.constData(), value);
         number.replace(QLatin1Char('.'), QLocale().decimalPoint());
         out += number;
     }
