@@ -447,15 +447,8 @@ void TWaveform::SetSeries(int index, TWaveformSeries* value) {
 void TWaveform::Clear() {
     for (TWaveformSeries* s : FSeries)
         s->Clear();
-    FPreIndicatorX = -1;
-    FIndicatorIndex = -1;
-    FIndicatorText.clear();
     FInitFlag = false;
-    FZooming = false;
-    FZoomed = false;
-    FZoomSelectRect = QImage();
-    FOverlay = Overlay::Indicator;
-    Invalidate();
+    ResetCursorAndZoom();
 }
 
 void TWaveform::AxisYSetMinMax(double AMin, double AMax) {
@@ -467,11 +460,15 @@ void TWaveform::AxisYSetMinMax(double AMin, double AMax) {
 void TWaveform::ExitZoom() {
     for (TWaveformSeries* s : FSeries)
         s->ShowAll();
-    FZoomed = false;
-    FIndicatorIndex = -1;
+    ResetCursorAndZoom();
+}
+
+void TWaveform::ResetCursorAndZoom() {
     FPreIndicatorX = -1;
+    FIndicatorIndex = -1;
     FIndicatorText.clear();
     FZooming = false;
+    FZoomed = false;
     FZoomSelectRect = QImage();
     FOverlay = Overlay::Indicator;
     Invalidate();
@@ -479,11 +476,20 @@ void TWaveform::ExitZoom() {
 
 // --- properties ------------------------------------------------------------
 
+namespace {
+// Stores `value` and says whether the field changed: the repaint-on-change
+// properties repaint only then.
+template <typename T> bool AssignChanged(T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void TWaveform::SetAxisYAuto(bool value) {
-    if (value == FAxisYAuto)
-        return;
-    FAxisYAuto = value;
-    Invalidate();
+    if (AssignChanged(FAxisYAuto, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisYMin(double value) {
@@ -495,59 +501,43 @@ void TWaveform::SetAxisYMax(double value) {
 }
 
 void TWaveform::SetAxisXLabels(bool value) {
-    if (value == FAxisXLabels)
-        return;
-    FAxisXLabels = value;
-    Invalidate();
+    if (AssignChanged(FAxisXLabels, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisXLabelIntervalMin(double value) {
-    if (value == FAxisXLabelIntervalMin)
-        return;
-    FAxisXLabelIntervalMin = value;
-    Invalidate();
+    if (AssignChanged(FAxisXLabelIntervalMin, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisXIsDatetime(bool value) {
-    if (value == FAxisXIsDatetime)
-        return;
-    FAxisXIsDatetime = value;
-    Invalidate();
+    if (AssignChanged(FAxisXIsDatetime, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisXFormat(const QString& value) {
-    if (value == FAxisXFormat)
-        return;
-    FAxisXFormat = value;
-    Invalidate();
+    if (AssignChanged(FAxisXFormat, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisXDateFormat(const QString& value) {
-    if (value == FAxisXDateFormat)
-        return;
-    FAxisXDateFormat = value;
-    Invalidate();
+    if (AssignChanged(FAxisXDateFormat, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisXTimeFormat(const QString& value) {
-    if (value == FAxisXTimeFormat)
-        return;
-    FAxisXTimeFormat = value;
-    Invalidate();
+    if (AssignChanged(FAxisXTimeFormat, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisYLabels(bool value) {
-    if (value == FAxisYLabels)
-        return;
-    FAxisYLabels = value;
-    Invalidate();
+    if (AssignChanged(FAxisYLabels, value))
+        Invalidate();
 }
 
 void TWaveform::SetAxisYLabelIntervalMin(double value) {
-    if (value == FAxisYLabelIntervalMin)
-        return;
-    FAxisYLabelIntervalMin = value;
-    Invalidate();
+    if (AssignChanged(FAxisYLabelIntervalMin, value))
+        Invalidate();
 }
 
 void TWaveform::SetIndicatorShow(bool value) {
@@ -564,45 +554,33 @@ void TWaveform::SetIndicatorShow(bool value) {
 }
 
 void TWaveform::SetShowZeroLine(bool value) {
-    if (value == FShowBaseLine)
-        return;
-    FShowBaseLine = value;
-    Invalidate();
+    if (AssignChanged(FShowBaseLine, value))
+        Invalidate();
 }
 
 void TWaveform::SetLabelColor(const QColor& value) {
-    if (value == FLabelColor)
-        return;
-    FLabelColor = value;
-    Invalidate();
+    if (AssignChanged(FLabelColor, value))
+        Invalidate();
 }
 
 void TWaveform::SetColor(const QColor& value) {
-    if (value == FColor)
-        return;
-    FColor = value;
-    Invalidate();
+    if (AssignChanged(FColor, value))
+        Invalidate();
 }
 
 void TWaveform::SetFontColor(const QColor& value) {
-    if (value == FFontColor)
-        return;
-    FFontColor = value;
-    Invalidate();
+    if (AssignChanged(FFontColor, value))
+        Invalidate();
 }
 
 void TWaveform::SetMargins(const QMargins& value) {
-    if (value == FMargins)
-        return;
-    FMargins = value;
-    Invalidate();
+    if (AssignChanged(FMargins, value))
+        Invalidate();
 }
 
 void TWaveform::SetSummaryDrawing(bool value) {
-    if (value == FSummaryDrawing)
-        return;
-    FSummaryDrawing = value;
-    Invalidate();
+    if (AssignChanged(FSummaryDrawing, value))
+        Invalidate();
 }
 
 void TWaveform::SetDialogs(std::unique_ptr<TWaveformDialogs> dialogs) {

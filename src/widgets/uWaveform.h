@@ -272,6 +272,8 @@ private:
 
     enum class Overlay { Indicator, RubberBand };
 
+    // Cursor, read-out and zoom back to none, then a full repaint.
+    void ResetCursorAndZoom();
     void CalcScale();
     void CalcPoints();
     void EnsureScaled();
