@@ -362,8 +362,19 @@ bool TfrmRecord::FillCompare(const ql::Measurement& m, RecordRow& row) {
     FCOMPValue1 = m.compare.value1;
     FCOMPValue2 = m.compare.value2;
     const std::string dot = Dot().toStdString();
-    row.modeOther = QStringLiteral("Comp %1").arg(FCOMPResult == 0 ? QStringLiteral("Pass")
-                                                                   : QStringLiteral("Fail"));
+    // A result other than pass or fail is no verdict: the LCD shows none
+    // either, so the row does not claim a failure.
+    switch (FCOMPResult) {
+    case 0:
+        row.modeOther = QStringLiteral("Comp Pass");
+        break;
+    case 1:
+        row.modeOther = QStringLiteral("Comp Fail");
+        break;
+    default:
+        row.modeOther = QStringLiteral("Comp");
+        break;
+    }
     row.aux1Value = fromUtf8(ql::CompareModeText(FCOMPMode));
     row.aux3Value = fromUtf8(ql::CompareLimitText(FCOMPValue1, FCOMPDot, dot));
     if (!row.aux1Value.isEmpty() && ql::CompareHasTwoLimits(FCOMPMode))

@@ -302,23 +302,31 @@ void RecordWindowTest::rowLimitDropsFurtherReadings() {
 }
 
 void RecordWindowTest::overloadCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("range");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text"); // empty: not recorded
     QTest::addColumn<double>("charted");
-    QTest::newRow("OL at range max") << 0x01 << "OL" << 60.0;
-    QTest::newRow("-OL at range min") << 0x02 << "-OL" << -60.0;
-    QTest::newRow("OL with decimals nibble") << 0x31 << "OL" << 60.0;
-    QTest::newRow("code 3 refused") << 0x03 << "" << 0.0;
-    QTest::newRow("code 15 refused") << 0x0F << "" << 0.0;
+    QTest::newRow("OL at range max") << 0x3110 << 2 << 0x01 << "OL" << 60.0;
+    QTest::newRow("-OL at range min") << 0x3110 << 2 << 0x02 << "-OL" << -60.0;
+    QTest::newRow("OL with decimals nibble") << 0x3110 << 2 << 0x31 << "OL" << 60.0;
+    QTest::newRow("code 3 refused") << 0x3110 << 2 << 0x03 << "" << 0.0;
+    QTest::newRow("code 15 refused") << 0x3110 << 2 << 0x0F << "" << 0.0;
+    QTest::newRow("OL on the 6 A range") << 0xB110 << 1 << 0x01 << "OL" << 6.0;
+    QTest::newRow("-OL on the 6 A range") << 0xB110 << 1 << 0x02 << "-OL" << -6.0;
+    QTest::newRow("OL on the 6 A AC range") << 0xB210 << 1 << 0x01 << "OL" << 6.0;
 }
 
 void RecordWindowTest::overloadCodes() {
+    QFETCH(int, code);
+    QFETCH(int, range);
     QFETCH(int, status);
     QFETCH(QString, text);
     QFETCH(double, charted);
     Windows w;
-    w.send(vdc(5.0f)); // VDC range 2: -60 .. 60
-    const auto p = live(vdc(1.0f, uint8_t(status)));
+    // The first reading of the function, then the one under test.
+    w.send(withCode(vdc(5.0f), uint16_t(code), uint8_t(range)));
+    const auto p = live(withCode(vdc(1.0f, uint8_t(status)), uint16_t(code), uint8_t(range)));
     const bool recorded = w.record.Display(p.data(), uint32_t(p.size()));
     QCOMPARE(recorded, !text.isEmpty());
     if (text.isEmpty()) {
@@ -358,7 +366,8 @@ void RecordWindowTest::rangeBounds_data() {
     QTest::newRow("Ohm r2") << 0x5110 << 2 << 0 << 6;
     QTest::newRow("Celsius") << 0x8110 << 0 << -40 << 1000;
     QTest::newRow("Fahrenheit") << 0x8210 << 7 << -40 << 1832;
-    QTest::newRow("ADC any range") << 0xB110 << 9 << -20 << 20;
+    QTest::newRow("ADC 6 A range") << 0xB110 << 1 << -6 << 6;
+    QTest::newRow("AAC 20 A range") << 0xB210 << 2 << 0 << 20;
     QTest::newRow("uADC r2") << 0x9110 << 2 << -6000 << 6000;
     QTest::newRow("Diode") << 0x6110 << 1 << 0 << 3;
     QTest::newRow("unknown function keeps both") << 0xD110 << 1 << -60 << 60;
@@ -455,7 +464,7 @@ void RecordWindowTest::compareFiller_data() {
                            << "Inner"
                            << "-0.25"
                            << "+1.50";
-    QTest::newRow("Outer, no verdict") << 0x11 << 2 << false << "Comp Fail"
+    QTest::newRow("Outer, no verdict") << 0x11 << 2 << false << "Comp"
                                        << "Outer"
                                        << "-0.25"
                                        << "+1.50";
