@@ -7,6 +7,7 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,11 +86,22 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     DBGrid1 = new RecordGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setRecordModel(FModel);
+    connect(DBGrid1, &RecordGrid::followingChanged, this, &TfrmRecord::FollowingChanged);
+
+    lblRowLimit = new QLabel(this);
+    lblRowLimit->setObjectName(QStringLiteral("lblRowLimit"));
+    lblRowLimit->setAccessibleName(QStringLiteral("Row limit"));
+    lblRowLimit->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff3cd; color: #5c4400; border-top: 1px solid #e6c65c;"
+        " border-bottom: 1px solid #e6c65c; padding: 3px 6px; }"));
+    lblRowLimit->hide();
+    connect(FModel, &RecordModel::recordCountChanged, this, &TfrmRecord::UpdateRowLimit);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
+    layout->addWidget(lblRowLimit);
     layout->addWidget(DBGrid1, 1);
 
     connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
@@ -108,6 +120,7 @@ void TfrmRecord::SetIsSave(bool value) {
     FIsSave = value;
     FHideColumn = !value;
     SetColumns();
+    UpdateRowLimit();
 }
 
 QString TfrmRecord::Dot() const {
@@ -140,6 +153,29 @@ void TfrmRecord::SetRate(int value) {
 void TfrmRecord::SetRuning(bool value) {
     FRuning = value;
     RestartTimer();
+}
+
+void TfrmRecord::SetRecord_IsInfinite(bool value) {
+    FRecord_IsInfinite = value;
+    UpdateRowLimit();
+}
+
+void TfrmRecord::SetRecord_Points(int value) {
+    FRecord_Points = value;
+    UpdateRowLimit();
+}
+
+void TfrmRecord::UpdateRowLimit() {
+    // Recording stops adding rows silently while the LCD goes on; say so.
+    const bool reached = !FIsSave && !FRecord_IsInfinite && RecordCount() >= FRecord_Points;
+    if (reached)
+        lblRowLimit->setText(
+            QStringLiteral("Row limit of %1 reached: readings are not logged").arg(FRecord_Points));
+    lblRowLimit->setVisible(reached);
+    if (reached == FRowLimitReached)
+        return;
+    FRowLimitReached = reached;
+    emit RowLimitReached(reached);
 }
 
 // --- packets ----------------------------------------------------------------

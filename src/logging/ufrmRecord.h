@@ -19,6 +19,7 @@ namespace ql {
 struct Measurement;
 }
 
+class QLabel;
 class QToolButton;
 class RecordGrid;
 class TfrmChart;
@@ -40,9 +41,12 @@ public:
 
     // Recording settings (Config.ini section "Record").
     bool Record_IsInfinite() const { return FRecord_IsInfinite; }
-    void SetRecord_IsInfinite(bool value) { FRecord_IsInfinite = value; }
+    void SetRecord_IsInfinite(bool value);
     int Record_Points() const { return FRecord_Points; }
-    void SetRecord_Points(int value) { FRecord_Points = value; }
+    void SetRecord_Points(int value);
+    // The live table holds Record_Points rows: further readings are dropped
+    // until it shrinks again, and a line in the window says so.
+    bool IsRowLimitReached() const { return FRowLimitReached; }
     bool IsSkipRepeat() const { return FIsSkipRepeat; }
     void SetIsSkipRepeat(bool value) { FIsSkipRepeat = value; }
     // Seconds between recorded readings; 0 or less records every packet.
@@ -96,6 +100,13 @@ public:
     // Clear button handler: asks, then empties table and chart.
     void btnClearClick();
 
+signals:
+    // The row limit was reached (true) or the table has room again (false).
+    void RowLimitReached(bool reached);
+    // The grid keeps the newest row in view (true) or the user paused that
+    // by scrolling up or choosing a row (false).
+    void FollowingChanged(bool following);
+
 protected:
     // Interval timer: records the newest packet once per interval.
     void tmrRecordTimer();
@@ -105,6 +116,7 @@ protected:
     QToolButton* btnLoad = nullptr;
     QToolButton* btnPrint = nullptr;
     RecordGrid* DBGrid1 = nullptr;
+    QLabel* lblRowLimit = nullptr;
 
 private:
     void SetModeNames(const ql::Measurement& m);
@@ -122,6 +134,7 @@ private:
     QString Dot() const;
     QLocale Locale() const;
     void RestartTimer();
+    void UpdateRowLimit();
 
     RecordModel* FModel = nullptr;
     std::unique_ptr<RecordClock> FClock;
@@ -129,6 +142,7 @@ private:
     MessageBoxes* FBoxes = &FQtBoxes;
     TfrmChart* FChart = nullptr;
     int FChartRowOffset = 0;
+    bool FRowLimitReached = false;
 
     int FRecord_Points = 5000;
     bool FRecord_IsInfinite = true;

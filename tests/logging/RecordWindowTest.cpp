@@ -142,6 +142,7 @@ private slots:
     void intervalRecordsNewestPacketOncePerPeriod();
     void rateAndRuningStartAndStopTheTimer();
     void rowLimitDropsFurtherReadings();
+    void choosingARowPausesFollowing();
     void overloadCodes_data();
     void overloadCodes();
     void leadErrorIsNeverRecordedLive();
@@ -279,26 +280,76 @@ void RecordWindowTest::rateAndRuningStartAndStopTheTimer() {
 
 void RecordWindowTest::rowLimitDropsFurtherReadings() {
     Windows w;
+    QSignalSpy reached(&w.record, &TfrmRecord::RowLimitReached);
+    const auto* line = w.record.findChild<QLabel*>(QStringLiteral("lblRowLimit"));
+    QVERIFY(line);
+    auto lineShown = [&] { return line->isVisibleTo(&w.record); };
     w.record.SetRecord_IsInfinite(false);
     w.record.SetRecord_Points(3);
+    QVERIFY(!lineShown());
     for (int i = 0; i < 5; ++i) {
         const auto p = live(vdc(1.0f + i));
         QVERIFY(w.record.Display(p.data(), uint32_t(p.size())));
+        // Said as soon as the next reading can no longer be logged.
+        QCOMPARE(lineShown(), i >= 2);
     }
     QCOMPARE(w.mainValues(), (QStringList{"1.000", "2.000", "3.000"}));
     QCOMPARE(w.chartY().size(), size_t(3));
+    QCOMPARE(line->text(), QStringLiteral("Row limit of 3 reached: readings are not logged"));
+    QCOMPARE(reached, (QList<QList<QVariant>>{{true}}));
     // Infinite ignores the limit.
     w.record.SetRecord_IsInfinite(true);
+    QVERIFY(!lineShown());
     w.send(vdc(9.0f));
     QCOMPARE(w.record.RecordCount(), 4);
     // A full table still restarts with the first reading of a new function.
     w.record.SetRecord_IsInfinite(false);
+    QVERIFY(lineShown());
     w.send(withCode(vdc(4.0f), 0x4110, 1));
     QCOMPARE(w.mainValues(), QStringList{"4.000"});
     QCOMPARE(w.chartY().size(), size_t(1));
+    QVERIFY(!lineShown());
     for (int i = 0; i < 3; ++i)
         w.send(withCode(vdc(5.0f + i), 0x4110, 1));
     QCOMPARE(w.mainValues(), (QStringList{"4.000", "5.000", "6.000"}));
+    // A higher limit, then Clear, make room again; the line names the limit.
+    w.record.SetRecord_Points(50);
+    QVERIFY(!lineShown());
+    w.record.SetRecord_Points(2);
+    QCOMPARE(line->text(), QStringLiteral("Row limit of 2 reached: readings are not logged"));
+    w.record.ClearRecords();
+    QVERIFY(!lineShown());
+    QCOMPARE(reached, (QList<QList<QVariant>>{
+                          {true}, {false}, {true}, {false}, {true}, {false}, {true}, {false}}));
+    // The saved-readings browser has no row limit.
+    TfrmSave save;
+    save.SetRecord_IsInfinite(false);
+    save.SetRecord_Points(0);
+    QVERIFY(!save.IsRowLimitReached());
+}
+
+void RecordWindowTest::choosingARowPausesFollowing() {
+    Windows w;
+    w.record.resize(400, 543);
+    w.record.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.record));
+    QSignalSpy following(&w.record, &TfrmRecord::FollowingChanged);
+    for (int i = 0; i < 40; ++i)
+        w.send(vdc(1.0f + 0.01f * i));
+    RecordGrid* grid = w.record.Grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 40);
+    QCOMPARE(grid->currentIndex().row(), 39);
+    const QRect cell = grid->visualRect(grid->model()->index(37, grid->columnAt(0)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(following, (QList<QList<QVariant>>{{false}}));
+    for (int i = 0; i < 5; ++i)
+        w.send(vdc(2.0f + 0.01f * i));
+    QTRY_COMPARE(grid->model()->rowCount(), 45);
+    QCOMPARE(grid->currentIndex().row(), 37);
+    QTest::mouseClick(grid->newestButton(), Qt::LeftButton);
+    QCOMPARE(following.size(), 2);
+    QCOMPARE(following.last(), QList<QVariant>{true});
+    QCOMPARE(grid->currentIndex().row(), 44);
 }
 
 void RecordWindowTest::overloadCodes_data() {
