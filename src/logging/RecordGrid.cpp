@@ -52,13 +52,20 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent) {
     // dragging); setValue from code raises none.
     connect(vertical, &QScrollBar::actionTriggered, this, [this] {
         // While the thumb is dragged its position is not yet a choice.
-        if (!verticalScrollBar()->isSliderDown())
-            followIfAtBottom();
+        if (verticalScrollBar()->isSliderDown())
+            FThumbAtEnd = atBottom();
+        else
+            followIfAtBottom(atBottom());
     });
-    // A held thumb pauses at once, so the rows do not slide away under it;
-    // where it is let go decides whether following resumes.
-    connect(vertical, &QScrollBar::sliderPressed, this, [this] { setFollowingState(false); });
-    connect(vertical, &QScrollBar::sliderReleased, this, &RecordGrid::followIfAtBottom);
+    // A held thumb pauses at once, so the rows do not slide away under it.
+    // Where it is let go decides whether following resumes: rows that came
+    // in meanwhile lengthen the bar, so the end it was dragged to counts.
+    connect(vertical, &QScrollBar::sliderPressed, this, [this] {
+        FThumbAtEnd = atBottom();
+        setFollowingState(false);
+    });
+    connect(vertical, &QScrollBar::sliderReleased, this,
+            [this] { followIfAtBottom(FThumbAtEnd || atBottom()); });
     // The sideways thumb only holds following while it is held.
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, &RecordGrid::followNewest);
 }
@@ -139,6 +146,11 @@ void RecordGrid::scrollContentsBy(int dx, int dy) {
 void RecordGrid::updateGeometries() {
     QTableView::updateGeometries();
     placeNewestButton();
+    // A shorter view (a line shown above the grid, a smaller panel) must not
+    // push the newest row out of sight while following.
+    QScrollBar* vertical = verticalScrollBar();
+    if (FFollowing && !vertical->isSliderDown())
+        vertical->setValue(vertical->maximum());
 }
 
 void RecordGrid::placeNewestButton() {
@@ -171,7 +183,7 @@ bool RecordGrid::atBottom() const {
     return bar->sliderPosition() >= bar->maximum();
 }
 
-void RecordGrid::followIfAtBottom() {
-    setFollowingState(atBottom());
+void RecordGrid::followIfAtBottom(bool bottom) {
+    setFollowingState(bottom);
     followNewest();
 }

@@ -47,7 +47,7 @@ private:
     void setFollowingState(bool follow);
     // The user scrolled: following goes on exactly when the view is at the
     // bottom.
-    void followIfAtBottom();
+    void followIfAtBottom(bool bottom);
     bool atBottom() const;
     void placeNewestButton();
 
@@ -57,4 +57,6 @@ private:
     bool FFollowing = true;
     // The grid itself is making the newest row current.
     bool FMoving = false;
+    // The held vertical thumb was last moved to the end of its bar.
+    bool FThumbAtEnd = false;
 };

@@ -139,6 +139,11 @@ void RecordGridTest::followingMovesVerticallyOnly() {
     }
     QVERIFY(t.grid.following());
     QVERIFY(t.grid.newestButton()->isHidden());
+    // A line shown above the grid makes it shorter: the newest row stays in
+    // sight.
+    t.grid.resize(400, 220);
+    QTRY_VERIFY(t.atBottom());
+    QCOMPARE(t.horizontal()->value(), sideways);
 }
 
 void RecordGridTest::draggingTheScrollBarDuringAppendsHoldsTheView() {
@@ -162,9 +167,12 @@ void RecordGridTest::draggingTheScrollBarDuringAppendsHoldsTheView() {
     }
     QVERIFY(t.grid.newestButton()->isVisible());
 
-    // Dragged past the end and let go: the newest row again, and following.
+    // Dragged past the end and let go, while rows keep coming: the newest
+    // row again, and following.
     const QPoint end(grip.x(), bar->height() + 50);
     QTest::mouseMove(bar, end);
+    t.append(2);
+    QTRY_VERIFY(bar->sliderPosition() < bar->maximum());
     QTest::mouseRelease(bar, Qt::LeftButton, {}, end);
     QVERIFY(t.grid.following());
     QCOMPARE(following.size(), 2);
