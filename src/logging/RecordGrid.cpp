@@ -4,6 +4,7 @@
 #include "RecordModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -41,7 +42,7 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent) {
     FNewest->setText(QStringLiteral("Newest"));
     FNewest->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     FNewest->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FNewest->setToolTip(QStringLiteral("Show the newest row and follow new readings"));
+    FNewest->setToolTip(QStringLiteral("Show the newest row and follow new readings (Ctrl+End)"));
     FNewest->setAccessibleName(QStringLiteral("Jump to the newest row"));
     FNewest->setCursor(Qt::ArrowCursor);
     FNewest->hide();
@@ -176,6 +177,16 @@ void RecordGrid::mousePressEvent(QMouseEvent* event) {
     if (indexAt(event->position().toPoint()).isValid())
         setFollowingState(false);
     QTableView::mousePressEvent(event);
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent* event) {
+    // The keyboard's way to the newest button.
+    if (event->matches(QKeySequence::MoveToEndOfDocument)) {
+        setFollowing(true);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 bool RecordGrid::atBottom() const {

@@ -20,8 +20,8 @@ public:
     // Whether each newly shown row becomes current and is scrolled into view
     // (vertically only, so a sideways scroll position stays). The user pauses
     // it by scrolling up, holding the vertical scroll bar or choosing a row,
-    // and resumes it by scrolling back to the bottom or with the newest
-    // button; emptying the table resumes it too.
+    // and resumes it by scrolling back to the bottom, with the newest button
+    // or Ctrl+End; emptying the table resumes it too.
     bool following() const { return FFollowing; }
     void setFollowing(bool follow);
     // Shown while following is paused: jumps to the newest row and resumes.
@@ -40,6 +40,7 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followRow(int lastRow);

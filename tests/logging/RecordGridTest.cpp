@@ -182,6 +182,20 @@ void RecordGridTest::draggingTheScrollBarDuringAppendsHoldsTheView() {
     QVERIFY(t.atBottom());
     QVERIFY(t.grid.newestButton()->isHidden());
 
+    // The sideways thumb holds the view while it is held, and no longer.
+    QScrollBar* sideways = t.horizontal();
+    const QPoint side = thumbCentre(sideways);
+    QTest::mousePress(sideways, Qt::LeftButton, {}, side);
+    QTest::mouseMove(sideways, side + QPoint(40, 0));
+    const int before = t.currentRow();
+    t.append(3);
+    QCOMPARE(t.currentRow(), before);
+    QTest::mouseRelease(sideways, Qt::LeftButton, {}, side + QPoint(40, 0));
+    QVERIFY(t.grid.following());
+    QCOMPARE(t.currentRow(), t.newest());
+    QVERIFY(t.atBottom());
+    QVERIFY(sideways->value() > 0);
+
     // Let go above the bottom: following stays paused.
     QTest::mousePress(bar, Qt::LeftButton, {}, thumbCentre(bar));
     QTest::mouseMove(bar, thumbCentre(bar) - QPoint(0, 30));
@@ -212,10 +226,14 @@ void RecordGridTest::pauseAndResume_data() {
         << Action([](Table& t) { clickRow(t.grid, t.newest() - 3); }) << newestButton;
     QTest::newRow("click the newest row, page down")
         << Action([](Table& t) { clickRow(t.grid, t.newest()); }) << pageDownToBottom;
-    QTest::newRow("arrow key up, wheel down") << Action([](Table& t) {
+    const Action arrowUp = [](Table& t) {
         t.grid.setFocus();
         QTest::keyClick(&t.grid, Qt::Key_Up);
-    }) << wheelToBottom;
+    };
+    QTest::newRow("arrow key up, wheel down") << arrowUp << wheelToBottom;
+    QTest::newRow("arrow key up, Ctrl+End")
+        << arrowUp
+        << Action([](Table& t) { QTest::keyClick(&t.grid, Qt::Key_End, Qt::ControlModifier); });
 }
 
 void RecordGridTest::pauseAndResume() {
