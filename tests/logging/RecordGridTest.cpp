@@ -123,6 +123,7 @@ private slots:
 void RecordGridTest::followingMovesVerticallyOnly() {
     Table t(100);
     QVERIFY(QTest::qWaitForWindowExposed(&t.grid));
+    QTRY_VERIFY(t.horizontal()->maximum() > 0); // laid out
     QVERIFY(t.grid.following());
     QCOMPARE(t.currentRow(), t.newest());
     QVERIFY(t.atBottom());
@@ -149,6 +150,7 @@ void RecordGridTest::followingMovesVerticallyOnly() {
 void RecordGridTest::draggingTheScrollBarDuringAppendsHoldsTheView() {
     Table t(100);
     QVERIFY(QTest::qWaitForWindowExposed(&t.grid));
+    QTRY_VERIFY(t.horizontal()->maximum() > 0); // laid out
     QSignalSpy following(&t.grid, &RecordGrid::followingChanged);
     QScrollBar* bar = t.vertical();
     const QPoint grip = thumbCentre(bar);
@@ -241,6 +243,7 @@ void RecordGridTest::pauseAndResume() {
     QFETCH(Action, resume);
     Table t(60);
     QVERIFY(QTest::qWaitForWindowExposed(&t.grid));
+    QTRY_VERIFY(t.horizontal()->maximum() > 0); // laid out
     pause(t);
     QVERIFY(!t.grid.following());
     QVERIFY(t.grid.newestButton()->isVisible());
@@ -264,6 +267,7 @@ void RecordGridTest::pauseAndResume() {
 void RecordGridTest::emptyingTheTableResumesFollowing() {
     Table t(60);
     QVERIFY(QTest::qWaitForWindowExposed(&t.grid));
+    QTRY_VERIFY(t.horizontal()->maximum() > 0); // laid out
     clickRow(t.grid, 50);
     QVERIFY(!t.grid.following());
     t.model.clear();
@@ -277,9 +281,9 @@ void RecordGridTest::emptyingTheTableResumesFollowing() {
 void RecordGridTest::headerGroupsRepaintWhenScrolledSideways() {
     Table t(30);
     QVERIFY(QTest::qWaitForWindowExposed(&t.grid));
+    QTRY_VERIFY(t.horizontal()->maximum() > 0); // laid out
     QHeaderView* header = t.grid.horizontalHeader();
     QScrollBar* bar = t.horizontal();
-    QTRY_VERIFY(bar->maximum() > 0);
     // Each group partly scrolled out of view, both ways: its heading moves to
     // the middle of what is left of it.
     for (int column :
