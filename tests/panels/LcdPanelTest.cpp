@@ -605,7 +605,7 @@ void TestLcdPanel::compareDisplay_data() {
     QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("highCaption");
 
-    const QColor green(0, 255, 0), red(255, 0, 0), black(0, 0, 0);
+    const QColor green(0, 128, 0), red(255, 0, 0), black(0, 0, 0);
     QTest::newRow("inner pass") << 0 << 0 << 0 << 2 << 15.0f << 10.0f << "Inner"
                                 << "PASS" << green << "+15.00" << true << "+10.00"
                                 << "High";
