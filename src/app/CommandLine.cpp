@@ -9,9 +9,9 @@ namespace {
 // The toolkit's own options, which QApplication takes out of the arguments
 // later. Known here only so that they are not refused as unknown.
 const char* const kToolkitValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet",
-    "qmljsdebugger"};
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
 const char* const kToolkitFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 } // namespace
@@ -55,14 +55,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(version)) {
         result.action = TCommandLine::Action::Version;
         result.Text = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                     QCoreApplication::applicationVersion());
+                                                    QCoreApplication::applicationVersion());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.action = TCommandLine::Action::Error;
-        result.Text = QStringLiteral("Unexpected argument '%1'.\nTry '%2 --help' for the options.\n")
-                          .arg(parser.positionalArguments().first(),
-                               arguments.value(0, QStringLiteral("ql7350s")));
+        result.Text =
+            QStringLiteral("Unexpected argument '%1'.\nTry '%2 --help' for the options.\n")
+                .arg(parser.positionalArguments().first(),
+                     arguments.value(0, QStringLiteral("ql7350s")));
         return result;
     }
     result.Demo = parser.isSet(demo);

@@ -1,11 +1,14 @@
 #pragma once
 
-// What a screen reader's actions on the main toolbar need beyond Qt's own.
+// What a screen reader's actions on the toolbars need beyond Qt's own.
 
 class QToolBar;
 
 // A checkable toolbar button carries its action: a click triggers the action,
-// but the accessible "Toggle" action only flips the button's look. After this
-// call a toggle of any button of `bar` triggers the button's action, exactly
-// as a click does. Also names the toolbar's overflow button.
+// but Qt's accessible "Toggle" action only flips the button's look. After this
+// call the accessible actions of every button of `bar` ("Toggle" and "Press")
+// click it, and so do exactly what a click does.
 void MakeToolBarTogglesTrigger(QToolBar* bar);
+
+// Names the button that shows the buttons a narrow toolbar has no room for.
+void NameToolBarOverflowButton(QToolBar* bar);

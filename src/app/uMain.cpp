@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
@@ -207,7 +208,7 @@ void TMainForm::CreateMenusAndToolBar() {
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
 
-    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1 = new QToolBar(QStringLiteral("Main toolbar"), this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
@@ -218,8 +219,8 @@ void TMainForm::CreateMenusAndToolBar() {
     ToolBar1->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     ToolBar1->addSeparator();
     ToolBar1->addAction(ActionHelpUserManual);
-    ToolBar1->setAccessibleName(QStringLiteral("Main toolbar"));
     MakeToolBarTogglesTrigger(ToolBar1);
+    NameToolBarOverflowButton(ToolBar1);
     // The connect button keeps the width of its longer caption, so that the
     // buttons to its right do not move when the caption changes.
     const int connectWidth =
@@ -235,7 +236,7 @@ void TMainForm::CreateMenusAndToolBar() {
 
     // Second band of the top bar: the device list, shown with two bridges or more.
     addToolBarBreak(Qt::TopToolBarArea);
-    FDeviceBar = new QToolBar(QStringLiteral("Devices"), this);
+    FDeviceBar = new QToolBar(QStringLiteral("Bridges"), this);
     FDeviceBar->setObjectName(QStringLiteral("DeviceBar"));
     FDeviceBar->setMovable(false);
     FDeviceBar->setFloatable(false);
@@ -244,8 +245,13 @@ void TMainForm::CreateMenusAndToolBar() {
     cbbDevices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbbDevices->setMinimumWidth(160);
     cbbDevices->setToolTip(QStringLiteral("Bridge to connect to"));
-    cbbDevices->setAccessibleName(QStringLiteral("Bridge to connect to"));
+    // The label names the list for a screen reader too, which reads a
+    // combo box by its label and its current item.
+    auto* bridgeLabel = new QLabel(QStringLiteral("&Bridge: "), FDeviceBar);
+    bridgeLabel->setBuddy(cbbDevices);
+    FDeviceBar->addWidget(bridgeLabel);
     FDeviceBar->addWidget(cbbDevices);
+    NameToolBarOverflowButton(FDeviceBar);
     addToolBar(Qt::TopToolBarArea, FDeviceBar);
     connect(cbbDevices, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDevicesChange);
 }

@@ -70,9 +70,10 @@ void TMainStatusBar::SetFollowing(bool following) {
 
 void TMainStatusBar::ShowRows() {
     const QLocale locale;
-    QString text = FRowLimit > 0 ? QStringLiteral("Rows: %1 of %2")
-                                       .arg(locale.toString(FRowCount), locale.toString(FRowLimit))
-                                 : QStringLiteral("Rows: %1, no limit").arg(locale.toString(FRowCount));
+    QString text = FRowLimit > 0
+                       ? QStringLiteral("Rows: %1 of %2")
+                             .arg(locale.toString(FRowCount), locale.toString(FRowLimit))
+                       : QStringLiteral("Rows: %1, no limit").arg(locale.toString(FRowCount));
     if (FLimitReached)
         text += QStringLiteral(" (limit reached)");
     FRows->setText(text);

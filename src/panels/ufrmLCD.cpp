@@ -484,7 +484,8 @@ QString TfrmLCD::ReadingSummary() const {
         QString compare = QStringLiteral("Compare %1").arg(lblCompModeVal->text());
         if (Shown(lblCompVal2))
             compare += QStringLiteral(", low %1").arg(lblCompVal2->text());
-        compare += QStringLiteral(", %1 %2").arg(lblCompHigh->text().toLower(), lblCompVal1->text());
+        compare +=
+            QStringLiteral(", %1 %2").arg(lblCompHigh->text().toLower(), lblCompVal1->text());
         if (!lblCompResult->text().isEmpty())
             compare += QStringLiteral(", %1").arg(lblCompResult->text());
         parts << compare;
