@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,9 +48,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                                                .arg(arguments.value(0, QStringLiteral("ql7350s")));
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = TCommandLine::Action::Help;
-        result.Text = parser.helpText();
+        // Without an application object the parser does not know the
+        // program's name.
+        result.Text = parser.helpText().replace(
+            QStringLiteral("<executable_name>"),
+            QFileInfo(arguments.value(0, QStringLiteral("ql7350s"))).fileName());
         return result;
     }
     if (parser.isSet(version)) {
