@@ -416,12 +416,13 @@ bool TfrmLCD::Shown(const QWidget* control) const {
 }
 
 QString TfrmLCD::MainReadingText() const {
-    QString reading = Shown(lcdDisplayMainErr) ? lcdDisplayMainErr->text() : lcdDisplayMain->text();
+    const bool leadError = Shown(lcdDisplayMainErr);
+    QString reading = leadError ? lcdDisplayMainErr->text() : lcdDisplayMain->text();
     if (reading.isEmpty())
         reading = QStringLiteral("blank");
     QString text = QStringLiteral("Main reading %1").arg(reading);
     const QString unit = (lcdMainUnit->text() + QLatin1Char(' ') + lcdMainUnit2->text()).trimmed();
-    if (!unit.isEmpty())
+    if (!unit.isEmpty() && !leadError)
         text += QLatin1Char(' ') + unit;
     const auto primary = ql::PrimaryModeName(FMeasureCode);
     if (primary) {

@@ -111,8 +111,9 @@ void TCProgressBar::SetScale(double value) {
     update();
 }
 
+// From the size itself: a hidden control gets its resize event only when shown.
 double TCProgressBar::SmallStep() const {
-    return (FRect.right() - FRect.left()) / (static_cast<double>(FPortions) * 10.0);
+    return (width() - FMargins.right() - FMargins.left()) / (static_cast<double>(FPortions) * 10.0);
 }
 
 int TCProgressBar::TickBaseline() const {
@@ -133,7 +134,7 @@ QRect TCProgressBar::LabelRect(int i) const {
         return {};
     const QFontMetrics fm = fontMetrics();
     const QString text = LabelText(FMin, FMax, FPortions, i);
-    const double x0 = i * SmallStep() * 10.0 + FRect.left();
+    const double x0 = i * SmallStep() * 10.0 + FMargins.left();
     // Centred on the portion's start, its bottom edge two design pixels above
     // the long ticks.
     const int bottom = TickBaseline() - P(7 * FScale);
@@ -144,7 +145,7 @@ QRect TCProgressBar::LabelRect(int i) const {
 int TCProgressBar::LabelStep() const {
     if (FMax == FMin || FPortions <= 0)
         return 1;
-    for (int step = 1; step < FPortions; step *= 2) {
+    for (int step = 1; step <= FPortions; step *= 2) {
         bool apart = true;
         for (int i = 0; i + step <= FPortions && apart; i += step)
             apart = LabelRect(i).right() + MinLabelGap < LabelRect(i + step).left();
