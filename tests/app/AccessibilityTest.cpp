@@ -2,7 +2,7 @@
 // meter's reading is there as text, and the accessible actions of the toolbar
 // do what a click does.
 
-#include "AppFakes.h"
+#include "TestMainForm.h"
 #include "uDockForm.h"
 #include "uMain.h"
 #include "ufrmChart.h"
@@ -127,28 +127,11 @@ class AccessibilityTest : public QObject {
     // that the device list is shown; the simulated meter streams readings
     // when `liveMeter`, else it only listens.
     std::unique_ptr<TMainForm> Make(bool liveMeter) {
-        TMainForm::Options o;
-        o.ProgramDir = dir->path();
-        o.UserConfigDir = dir->filePath("user");
-        o.Dialogs = dialogs;
         auto hid = std::make_shared<ListedOnlyHid>();
         hid->Add("AB0001", "/dev/hidraw0");
-        o.Bridge.hidSystem = hid;
-        o.Bridge.hotPlug = false;
-        o.Bridge.simulatedBridge = true;
-        auto log = std::make_shared<LineLog>();
-        if (liveMeter)
-            o.Bridge.meterFactory = [log] {
-                return std::make_unique<TappedLine>(ql::bridge::MakeSimulatedMeterLine(), log);
-            };
-        else
-            o.Bridge.meterFactory = [log] { return std::make_unique<RecordingLine>(log); };
-        auto form = std::make_unique<TMainForm>(std::move(o));
+        auto form = MakeTestMainForm(*dir, dialogs, hid, liveMeter ? LiveMeter() : SilentMeter());
         form->cbbDevices->setCurrentIndex(1); // DEMO0001
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
+        return Shown(std::move(form));
     }
 
 private slots:

@@ -1,6 +1,6 @@
 // The main window's status bar, and what the window shows once disconnected.
 
-#include "AppFakes.h"
+#include "TestMainForm.h"
 #include "uMain.h"
 #include "uStatusBar.h"
 #include "ufrmLCD.h"
@@ -22,22 +22,8 @@ class MainStatusTest : public QObject {
     std::shared_ptr<ScriptedDialogs> dialogs;
 
     std::unique_ptr<TMainForm> Make() {
-        TMainForm::Options o;
-        o.ProgramDir = dir->path();
-        o.UserConfigDir = dir->filePath("user");
-        o.Dialogs = dialogs;
-        o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-        o.Bridge.hotPlug = false;
-        o.Bridge.simulatedBridge = true;
-        auto log = std::make_shared<LineLog>();
-        o.Bridge.meterFactory = [log] {
-            return std::make_unique<TappedLine>(ql::bridge::MakeSimulatedMeterLine(), log);
-        };
-        auto form = std::make_unique<TMainForm>(std::move(o));
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
+        return Shown(
+            MakeTestMainForm(*dir, dialogs, std::make_shared<ListedOnlyHid>(), LiveMeter()));
     }
 
 private slots:

@@ -10,19 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t Aux1 = 1u << 0;
-constexpr std::uint16_t Aux2 = 1u << 1;
-constexpr std::uint16_t Aux3 = 1u << 2;
-constexpr std::uint16_t Bar = 1u << 3;
-constexpr std::uint16_t Rel = 1u << 4;
-constexpr std::uint16_t MaxMin = 1u << 5;
-constexpr std::uint16_t Hold = 1u << 7;
-constexpr std::uint16_t Auto = 1u << 8;
-constexpr std::uint16_t Hv = 1u << 9;
-constexpr std::uint16_t LeadX = 1u << 11;
-constexpr std::uint16_t Comp = 1u << 12;
-constexpr std::uint16_t Record = 1u << 13;
-
 MeasurementPacket VdcWithBar(std::uint16_t flags) {
     MeasurementPacket p(flags | Bar, 0x3110, 1, 5.2022f, 0x40);
     p.unit("V").barBlock(5.2f, "V");
