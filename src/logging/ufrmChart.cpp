@@ -36,7 +36,7 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     row->setContentsMargins(6, 4, 8, 4);
     row->setSpacing(4);
     row->addStretch(1);
-    edtSamplesIndex = makeReadOut(bar, 78, QStringLiteral("Value"));
+    edtSamplesIndex = makeReadOut(bar, 78, QStringLiteral("Index"));
     edtSamplesIndex->setObjectName(QStringLiteral("edtSamplesIndex"));
     edtSamplesIndex->setAccessibleName(QStringLiteral("Cursor index"));
     edtXVal = makeReadOut(bar, 162, QStringLiteral("Time"));
