@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,36 @@ private slots:
         QTRY_VERIFY(w->isVisible());
         QVERIFY(action->isChecked());
         QVERIFY(button->isChecked());
+    }
+
+    // The View menu's items offer their own actions; each does what choosing
+    // the item does.
+    void viewMenuItemsActionsDoWhatChoosingDoes() {
+        auto form = Make(false);
+        QVERIFY(form);
+        QMenu* view = nullptr;
+        for (QAction* m : form->menuBar()->actions())
+            if (m->menu() && m->menu()->actions().contains(form->ActionViewChart))
+                view = m->menu();
+        QVERIFY(view);
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface* item = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i)
+            if (menu->child(i)->text(QAccessible::Name) == QLatin1String("Chart"))
+                item = menu->child(i);
+        QVERIFY(item && item->actionInterface());
+        TDockableForm* chart = DockForms[3];
+        const QStringList names = item->actionInterface()->actionNames();
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            if (name != QAccessibleActionInterface::pressAction() &&
+                name != QAccessibleActionInterface::toggleAction())
+                continue;
+            const bool wasVisible = chart->isVisible();
+            item->actionInterface()->doAction(name);
+            QTRY_COMPARE(chart->isVisible(), !wasVisible);
+            QCOMPARE(form->ActionViewChart->isChecked(), !wasVisible);
+        }
     }
 
     void toggleOfTheConnectButtonConnectsAndDisconnects() {
