@@ -1,10 +1,12 @@
 #include "uMain.h"
 
 #include "DockingUtils.h"
+#include "ToolBarAccess.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uQL200.h"
+#include "uStatusBar.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
@@ -106,6 +109,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
     FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
     CreateToolWindows();
+    CreateStatusBar();
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
@@ -204,7 +208,7 @@ void TMainForm::CreateMenusAndToolBar() {
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
 
-    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1 = new QToolBar(QStringLiteral("Main toolbar"), this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
@@ -215,6 +219,8 @@ void TMainForm::CreateMenusAndToolBar() {
     ToolBar1->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     ToolBar1->addSeparator();
     ToolBar1->addAction(ActionHelpUserManual);
+    MakeToolBarTogglesTrigger(ToolBar1);
+    NameToolBarOverflowButton(ToolBar1);
     // The connect button keeps the width of its longer caption, so that the
     // buttons to its right do not move when the caption changes.
     const int connectWidth =
@@ -230,7 +236,7 @@ void TMainForm::CreateMenusAndToolBar() {
 
     // Second band of the top bar: the device list, shown with two bridges or more.
     addToolBarBreak(Qt::TopToolBarArea);
-    FDeviceBar = new QToolBar(QStringLiteral("Devices"), this);
+    FDeviceBar = new QToolBar(QStringLiteral("Bridges"), this);
     FDeviceBar->setObjectName(QStringLiteral("DeviceBar"));
     FDeviceBar->setMovable(false);
     FDeviceBar->setFloatable(false);
@@ -239,7 +245,13 @@ void TMainForm::CreateMenusAndToolBar() {
     cbbDevices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbbDevices->setMinimumWidth(160);
     cbbDevices->setToolTip(QStringLiteral("Bridge to connect to"));
+    // The label names the list for a screen reader too, which reads a
+    // combo box by its label and its current item.
+    auto* bridgeLabel = new QLabel(QStringLiteral("&Bridge: "), FDeviceBar);
+    bridgeLabel->setBuddy(cbbDevices);
+    FDeviceBar->addWidget(bridgeLabel);
     FDeviceBar->addWidget(cbbDevices);
+    NameToolBarOverflowButton(FDeviceBar);
     addToolBar(Qt::TopToolBarArea, FDeviceBar);
     connect(cbbDevices, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDevicesChange);
 }
@@ -292,6 +304,25 @@ void TMainForm::CreateToolWindows() {
     FfrmChart->SetRecordWindow(FfrmRecord);
     FfrmRecord->SetMessageBoxes(FToolWindowBoxes.get());
     FfrmSave->SetMessageBoxes(FToolWindowBoxes.get());
+}
+
+void TMainForm::CreateStatusBar() {
+    StatusBar1 = new TMainStatusBar(this);
+    setStatusBar(StatusBar1);
+    RecordModel* rows = FfrmRecord->Model();
+    auto showRows = [this] { StatusBar1->SetRows(FfrmRecord->RecordCount()); };
+    connect(rows, &QAbstractItemModel::rowsInserted, StatusBar1, showRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, StatusBar1, showRows);
+    connect(rows, &QAbstractItemModel::modelReset, StatusBar1, showRows);
+    showRows();
+    connect(FfrmRecord, &TfrmRecord::RowLimitReached, StatusBar1,
+            &TMainStatusBar::SetRowLimitReached);
+    connect(FfrmRecord, &TfrmRecord::FollowingChanged, StatusBar1, &TMainStatusBar::SetFollowing);
+    StatusBar1->SetRowLimitReached(FfrmRecord->IsRowLimitReached());
+}
+
+void TMainForm::ShowRowLimit() {
+    StatusBar1->SetRowLimit(FfrmRecord->Record_IsInfinite() ? 0 : FfrmRecord->Record_Points());
 }
 
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
@@ -353,6 +384,9 @@ void TMainForm::CP21101Connect() {
     // The chart grows while connected: no cursor, no zoom, unit and read-out empty.
     FfrmChart->SetConnected(true);
     FfrmRecord->SetRuning(true);
+    // The device name is the one just opened; choosing another in the list
+    // while connected changes it without changing the connection.
+    StatusBar1->SetConnection(CP21101->DeviceName());
     ActionConnectUpdate();
 }
 
@@ -362,6 +396,9 @@ void TMainForm::CP21101Disconnect() {
     FCommander->ResetReceiveState();
     FfrmChart->SetConnected(false);
     FfrmRecord->SetRuning(false);
+    // The last reading of the meter must not stay on show as if it were live.
+    FfrmLCD->ShowDisconnected();
+    StatusBar1->SetConnection({});
     ActionConnectUpdate();
 }
 
@@ -430,6 +467,7 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
+    ShowRowLimit();
 }
 
 bool TMainForm::SaveConfig() {
@@ -463,6 +501,7 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRecord_IsInfinite(chosen.IsInfinite);
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
+    ShowRowLimit();
     SaveConfig();
 }
 

@@ -20,6 +20,7 @@ class TCommander;
 class TDockArea;
 class TDockPanel;
 class TDockableForm;
+class TMainStatusBar;
 class TUserDialogs;
 class TfrmChart;
 class TfrmLCD;
@@ -76,6 +77,7 @@ public:
 
     QToolBar* ToolBar1 = nullptr;
     QComboBox* cbbDevices = nullptr;
+    TMainStatusBar* StatusBar1 = nullptr;
 
     QAction* ActionExit = nullptr;
     QAction* ActionConnect = nullptr;
@@ -114,6 +116,8 @@ private:
     void CreateActions();
     void CreateMenusAndToolBar();
     void CreateToolWindows();
+    void CreateStatusBar();
+    void ShowRowLimit();
     void EnterDockForm(int index, TDockableForm* form);
     bool SendHook(const uint8_t* Data, uint32_t Size);
     void ViewWindow(int tag);

@@ -36,12 +36,15 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     row->setContentsMargins(6, 4, 8, 4);
     row->setSpacing(4);
     row->addStretch(1);
-    edtSamplesIndex = makeReadOut(bar, 78, QStringLiteral("Value"));
+    edtSamplesIndex = makeReadOut(bar, 78, QStringLiteral("Index"));
     edtSamplesIndex->setObjectName(QStringLiteral("edtSamplesIndex"));
+    edtSamplesIndex->setAccessibleName(QStringLiteral("Cursor index"));
     edtXVal = makeReadOut(bar, 162, QStringLiteral("Time"));
     edtXVal->setObjectName(QStringLiteral("edtXVal"));
+    edtXVal->setAccessibleName(QStringLiteral("Cursor time"));
     edtYVal2 = makeReadOut(bar, 78, QStringLiteral("Value"));
     edtYVal2->setObjectName(QStringLiteral("edtYVal2"));
+    edtYVal2->setAccessibleName(QStringLiteral("Cursor value"));
     lblUnit = new QLabel(bar);
     lblUnit->setObjectName(QStringLiteral("lblUnit"));
     lblUnit->setMinimumWidth(36);
@@ -83,6 +86,22 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     // The hot-track colour: what the system uses for links.
     wfTrend0->MainSeries()->SetColor(palette().color(QPalette::Link));
     connect(wfTrend0, &TWaveform::OnIndicatorValue, this, &TfrmChart::wfTrend0IndicatorValue);
+
+    // The chart is painted: a screen reader gets its cursor read-out as the
+    // chart's description.
+    wfTrend0->setAccessibleName(QStringLiteral("Chart of the main reading"));
+    auto readOut = [this] {
+        QString text;
+        if (!edtSamplesIndex->text().isEmpty())
+            text = QStringLiteral("Cursor at row %1, time %2, value %3 %4")
+                       .arg(edtSamplesIndex->text(), edtXVal->text(), edtYVal2->text(),
+                            lblUnit->text())
+                       .trimmed();
+        wfTrend0->setAccessibleDescription(text);
+    };
+    for (QLineEdit* edit : {edtSamplesIndex, edtXVal, edtYVal2})
+        connect(edit, &QLineEdit::textChanged, this, readOut);
+    readOut();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -85,6 +85,7 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     FModel = new RecordModel(this);
     DBGrid1 = new RecordGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Recorded readings"));
     DBGrid1->setRecordModel(FModel);
     connect(DBGrid1, &RecordGrid::followingChanged, this, &TfrmRecord::FollowingChanged);
 

@@ -77,6 +77,7 @@ void TfrmSetting::AddFunctionPage(const QString& caption, std::uint16_t tag, boo
     rangeGroup->setGeometry(8, 70, 200, 52);
     page.rangeBox = new QComboBox(rangeGroup);
     page.rangeBox->setGeometry(10, 20, 180, 22);
+    page.rangeBox->setAccessibleName(QStringLiteral("Range"));
     page.rangeBox->addItem(QStringLiteral("Auto"));
     for (std::string_view label : ql::RangeLabels(rangeSource))
         page.rangeBox->addItem(
@@ -90,6 +91,7 @@ void TfrmSetting::AddFunctionPage(const QString& caption, std::uint16_t tag, boo
         page.relEdit = new QLineEdit(page.relBox);
         page.relEdit->setObjectName(QStringLiteral("Edit4"));
         page.relEdit->setAlignment(Qt::AlignRight);
+        page.relEdit->setAccessibleName(QStringLiteral("Relative value"));
         page.relEdit->setGeometry(10, 20, 140, 22);
         page.relBox->setVisible(false);
     }
