@@ -83,14 +83,14 @@ TfrmRecordSet::TfrmRecordSet(QWidget* parent) : QDialog(parent) {
     Caption(QStringLiteral("Interval:"), 70, 59, group);
     edtIntervalMin = AddNumber(QStringLiteral("Interval minutes"), QStringLiteral("Min"), 77, 56, 0,
                                60, 0, udIntervalMin);
-    edtIntervalSec = AddNumber(QStringLiteral("Interval seconds"), QStringLiteral("Sec"), 155, 56,
+    edtIntervalSec = AddNumber(QStringLiteral("Interval seconds"), QStringLiteral("Sec"), 167, 56,
                                0, 60, 1, udIntervalSec);
     Caption(QStringLiteral("Duration:"), 70, 95, group);
     edtDurationDays = AddNumber(QStringLiteral("Duration days"), QStringLiteral("Days"), 77, 92, 0,
                                 kMaxDays, 0, udDurationDays);
-    edtDurationHrs = AddNumber(QStringLiteral("Duration hours"), QStringLiteral("Hrs"), 155, 92, 0,
+    edtDurationHrs = AddNumber(QStringLiteral("Duration hours"), QStringLiteral("Hrs"), 167, 92, 0,
                                24, 0, udDurationHrs);
-    edtDurationMin = AddNumber(QStringLiteral("Duration minutes"), QStringLiteral("Min"), 227, 92,
+    edtDurationMin = AddNumber(QStringLiteral("Duration minutes"), QStringLiteral("Min"), 249, 92,
                                0, 60, 1, udDurationMin);
     edtDurationDays->setMaxLength(6);
 

@@ -224,7 +224,7 @@ void TfrmSetting::CreateMaxMinPage() {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("SheetMaxMin"));
     auto* bar = new QToolBar(sheet);
-    bar->setGeometry(8, 8, 320, 38);
+    bar->setGeometry(8, 8, 540, 40);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto add = [&](const char* name, const QString& text, const QString& hint,
                          QStyle::StandardPixmap pixmap) {
@@ -584,6 +584,9 @@ void TfrmSetting::SaveCountArrived(int count) {
         FSaveBrowser->Window()->isVisible())
         FSaveBrowser->Window()->hide();
     Dialogs().Information(this, QStringLiteral("The save is empty."));
+    // View stopped the live stream for the browser; with nothing to browse no
+    // browser will start it again, and the live display would stay frozen.
+    Send([this] { Commander()->CMD_GetData(false); });
 }
 
 void TfrmSetting::TrendCountArrived(int count) {
