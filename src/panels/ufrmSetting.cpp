@@ -190,6 +190,7 @@ void TfrmSetting::CreateToolBar() {
                      QStringLiteral("Compare"));
     ToolButton1 = button(actComp, QStringLiteral("Compare"));
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    // The compare key stays on the meter: its button exists but is not shown.
     ToolBar1->actions().back()->setVisible(false);
 
     actMaxMin = action(QStringLiteral("MaxMin"), icon(QStyle::SP_ArrowUp),
