@@ -72,13 +72,18 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     btnPrint = makeButton(toolbar, QStringLiteral("Print"), QStringLiteral("Print records"),
                           QStyle::SP_FileDialogContentsView);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    // Record files and printing come with their own change; until then the
-    // buttons are shown but cannot be used.
-    btnSave->setEnabled(false);
-    btnLoad->setEnabled(false);
-    btnPrint->setEnabled(false);
-    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint})
+    btnExportPdf =
+        makeButton(toolbar, QStringLiteral("Export PDF..."),
+                   QStringLiteral("Export the printed report as PDF"), QStyle::SP_FileIcon);
+    btnExportPdf->setObjectName(QStringLiteral("btnExportPdf"));
+    btnExportCsv =
+        makeButton(toolbar, QStringLiteral("Export CSV..."),
+                   QStringLiteral("Export the records as CSV"), QStyle::SP_FileDialogDetailedView);
+    btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExportPdf, btnExportCsv}) {
+        b->setAccessibleName(b->toolTip());
         bar->addWidget(b);
+    }
     bar->addStretch(1);
 
     FModel = new RecordModel(this);
@@ -93,6 +98,11 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     layout->addWidget(DBGrid1, 1);
 
     connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
+    connect(btnSave, &QToolButton::clicked, this, &TfrmRecord::btnSaveClick);
+    connect(btnLoad, &QToolButton::clicked, this, &TfrmRecord::btnLoadClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmRecord::btnPrintClick);
+    connect(btnExportPdf, &QToolButton::clicked, this, &TfrmRecord::btnExportPdfClick);
+    connect(btnExportCsv, &QToolButton::clicked, this, &TfrmRecord::btnExportCsvClick);
     SetColumns();
 }
 
@@ -430,8 +440,13 @@ void TfrmRecord::AppendLoadedRows(const QList<RecordRow>& rows) {
     // The loaded rows follow the rows already held; the chart shows only
     // them, so its first point belongs to the first loaded row.
     ClearChart();
-    for (const RecordRow& row : rows) {
-        FModel->append(row);
-        ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
-    }
+    for (const RecordRow& row : rows)
+        AppendLoadedRow(row);
+}
+
+void TfrmRecord::AppendLoadedRow(const RecordRow& row) {
+    // A main value that is no number ("-----", "Lead Error") is charted at 0,
+    // as the live table charts "-----".
+    FModel->append(row);
+    ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
 }
