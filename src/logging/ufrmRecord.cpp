@@ -7,6 +7,7 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,15 +73,18 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     btnPrint = makeButton(toolbar, QStringLiteral("Print"), QStringLiteral("Print records"),
                           QStyle::SP_FileDialogContentsView);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnExportPdf =
-        makeButton(toolbar, QStringLiteral("Export PDF..."),
-                   QStringLiteral("Export the printed report as PDF"), QStyle::SP_FileIcon);
-    btnExportPdf->setObjectName(QStringLiteral("btnExportPdf"));
-    btnExportCsv =
-        makeButton(toolbar, QStringLiteral("Export CSV..."),
-                   QStringLiteral("Export the records as CSV"), QStyle::SP_FileDialogDetailedView);
-    btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
-    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExportPdf, btnExportCsv}) {
+    // The exports share one button, so the toolbar fits a narrow dock.
+    btnExport = makeButton(toolbar, QStringLiteral("Export"),
+                           QStringLiteral("Export the records as PDF or CSV"), QStyle::SP_FileIcon);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setPopupMode(QToolButton::InstantPopup);
+    auto* exports = new QMenu(btnExport);
+    actExportPdf = exports->addAction(QStringLiteral("Export PDF\u2026"));
+    actExportPdf->setObjectName(QStringLiteral("actExportPdf"));
+    actExportCsv = exports->addAction(QStringLiteral("Export CSV\u2026"));
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    btnExport->setMenu(exports);
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExport}) {
         b->setAccessibleName(b->toolTip());
         bar->addWidget(b);
     }
@@ -101,8 +105,8 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     connect(btnSave, &QToolButton::clicked, this, &TfrmRecord::btnSaveClick);
     connect(btnLoad, &QToolButton::clicked, this, &TfrmRecord::btnLoadClick);
     connect(btnPrint, &QToolButton::clicked, this, &TfrmRecord::btnPrintClick);
-    connect(btnExportPdf, &QToolButton::clicked, this, &TfrmRecord::btnExportPdfClick);
-    connect(btnExportCsv, &QToolButton::clicked, this, &TfrmRecord::btnExportCsvClick);
+    connect(actExportPdf, &QAction::triggered, this, &TfrmRecord::actExportPdfExecute);
+    connect(actExportCsv, &QAction::triggered, this, &TfrmRecord::actExportCsvExecute);
     SetColumns();
 }
 

@@ -20,6 +20,7 @@ namespace ql {
 struct Measurement;
 }
 
+class QAction;
 class QToolButton;
 class RecordGrid;
 class RecordLoader;
@@ -113,9 +114,9 @@ public:
     // Print: the report in a print preview.
     void btnPrintClick();
     // Export PDF: the report as a PDF file.
-    void btnExportPdfClick();
+    void actExportPdfExecute();
     // Export CSV: the table as CSV for analysis tools.
-    void btnExportCsvClick();
+    void actExportCsvExecute();
     // The running load, null when none runs.
     RecordLoader* Loader() const { return FLoader; }
 
@@ -127,8 +128,9 @@ protected:
     QToolButton* btnSave = nullptr;
     QToolButton* btnLoad = nullptr;
     QToolButton* btnPrint = nullptr;
-    QToolButton* btnExportPdf = nullptr;
-    QToolButton* btnExportCsv = nullptr;
+    QToolButton* btnExport = nullptr; // menu of the two exports
+    QAction* actExportPdf = nullptr;
+    QAction* actExportCsv = nullptr;
     RecordGrid* DBGrid1 = nullptr;
 
 private:

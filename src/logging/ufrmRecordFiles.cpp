@@ -28,7 +28,7 @@ void TfrmRecord::SetFileDialogs(RecordFileDialogs* dialogs) {
 }
 
 void TfrmRecord::SetFileButtonsEnabled(bool enabled) {
-    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExportPdf, btnExportCsv})
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExport})
         b->setEnabled(enabled);
 }
 
@@ -105,7 +105,7 @@ void TfrmRecord::btnPrintClick() {
     FFileDialogs->Exec(preview);
 }
 
-void TfrmRecord::btnExportPdfClick() {
+void TfrmRecord::actExportPdfExecute() {
     const QString name = ExportFileName(QStringLiteral("PDF File(*.pdf)"), QStringLiteral("pdf"));
     if (name.isEmpty())
         return;
@@ -126,7 +126,7 @@ void TfrmRecord::btnExportPdfClick() {
     }
 }
 
-void TfrmRecord::btnExportCsvClick() {
+void TfrmRecord::actExportCsvExecute() {
     const QString name = ExportFileName(QStringLiteral("CSV File(*.csv)"), QStringLiteral("csv"));
     if (name.isEmpty())
         return;

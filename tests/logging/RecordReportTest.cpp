@@ -13,6 +13,7 @@
 #include "ufrmRecord.h"
 #include "ufrmSave.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -335,7 +336,7 @@ void RecordReportTest::pdfExportReadsBackWithPdftotext() {
         rows << reading(i, QStringLiteral("%1.500").arg(i));
     w.record.AppendLoadedRows(rows);
     w.files.Name = dir.filePath(QStringLiteral("report"));
-    w.button("btnExportPdf")->click();
+    w.record.findChild<QAction*>(QStringLiteral("actExportPdf"))->trigger();
     QCOMPARE(w.boxes.Asked, QStringList{"Succeed to save file."});
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QCOMPARE(pdfPages(pdf), 3);
@@ -404,7 +405,7 @@ void RecordReportTest::csvExportAddsItsSuffix() {
     Windows w;
     w.record.AppendLoadedRows({reading(1, QStringLiteral("1.000"))});
     w.files.Name = dir.filePath(QStringLiteral("table"));
-    w.button("btnExportCsv")->click();
+    w.record.findChild<QAction*>(QStringLiteral("actExportCsv"))->trigger();
     QCOMPARE(w.boxes.Asked, QStringList{"Succeed to save file."});
     QFile csv(dir.filePath(QStringLiteral("table.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
