@@ -127,6 +127,7 @@ RecordPrintPreview::RecordPrintPreview(const RecordReport& report, QWidget* pare
     FScroll->setBackgroundRole(QPalette::Dark);
     FScroll->setWidget(FView);
     FScroll->setAccessibleName(QStringLiteral("Report pages"));
+    FScroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,10 +180,11 @@ void RecordPrintPreview::FitPage() {
     FView->SetScale(std::min(room.width() / kPaperMm.width(), room.height() / kPaperMm.height()));
 }
 
-void RecordPrintPreview::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (FFitted)
+bool RecordPrintPreview::eventFilter(QObject* watched, QEvent* event) {
+    // The page follows the room it has until the user zooms.
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize && FFitted)
         FitPage();
+    return QDialog::eventFilter(watched, event);
 }
 
 void RecordPrintPreview::keyPressEvent(QKeyEvent* event) {

@@ -129,9 +129,11 @@ void RecordReport::PaintPage(QPainter& p, int page) const {
 
     int top = 0;
     if (page == 0) {
-        p.drawText(QRect(119 * U, 0, 28 * U, 8 * U), Qt::AlignCenter, FTitle);
+        // Title and date may be wider than their boxes in some fonts and
+        // locales: they overflow rather than lose characters.
+        p.drawText(QRect(119 * U, 0, 28 * U, 8 * U), Qt::AlignCenter | Qt::TextDontClip, FTitle);
         p.drawText(QRect(UsableWidth - 38 * U, 13 * U, 38 * U, 5 * U),
-                   Qt::AlignRight | Qt::AlignVCenter, FPrinted);
+                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, FPrinted);
         top = kTitleHeight;
     }
 
@@ -183,7 +185,7 @@ void RecordReport::PaintPage(QPainter& p, int page) const {
 
     // Footer at the bottom of the usable area.
     p.drawText(QRect(UsableWidth - 25 * U, UsableHeight - kFooterHeight, 25 * U, kFooterHeight),
-               Qt::AlignRight | Qt::AlignVCenter,
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
                QStringLiteral("%1/%2").arg(page + 1).arg(PageCount()));
     p.restore();
 }
