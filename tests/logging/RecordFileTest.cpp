@@ -196,8 +196,11 @@ TEST_P(RecordFileRoundTrip, EveryLayoutReadsBackCellForCell) {
     const QString path = tempPath(dir, "log.xls");
     ASSERT_EQ(RecordFile::Write(path, store, format), QString());
     const QByteArray bytes = readAll(path);
-    EXPECT_TRUE(bytes.startsWith(kHeader));
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    // Save writes from the store exactly the lines a journal appends row by row.
+    QByteArray lines = kHeader;
+    for (const RecordRow& r : rows)
+        RecordFile::AppendLine(lines, r, format);
+    EXPECT_EQ(bytes, lines);
     EXPECT_EQ(bytes.count("\r\n"), qsizetype(rows.size() + 1));
 
     RecordFileReader reader(format);
