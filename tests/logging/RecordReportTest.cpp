@@ -7,6 +7,7 @@
 
 #include "RecordLoader.h"
 #include "RecordPrintPreview.h"
+#include "ScriptedBoxes.h"
 #include "uQL200.h"
 #include "uWaveform.h"
 #include "ufrmChart.h"
@@ -26,17 +27,6 @@
 #include <cmath>
 
 namespace {
-
-class ScriptedBoxes : public MessageBoxes {
-public:
-    bool Question(QWidget*, const QString& text) override {
-        Asked << text;
-        return Answers.isEmpty() ? false : Answers.takeFirst();
-    }
-    void Information(QWidget*, const QString& text) override { Asked << text; }
-    QList<bool> Answers;
-    QStringList Asked;
-};
 
 class ScriptedFiles : public RecordFileDialogs {
 public:
