@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -348,6 +349,20 @@ void RecordReportTest::pdfExportReadsBackWithPdftotext() {
     const QString third = pdfText(pdf, 3);
     QVERIFY(third.contains(QStringLiteral("65.500")));
     QVERIFY(third.contains(QStringLiteral("3/3")));
+
+    // Printing a page range from the preview prints those pages only.
+    const RecordReport report(w.record.Store(), QStringLiteral("Test Data"),
+                              QDateTime::currentDateTime());
+    RecordPrintPreview preview(report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    printer.setPageLayout(RecordReport::PageLayout());
+    QVERIFY(preview.PrintTo(printer, 1, 2));
+    QCOMPARE(pdfPages(printed), 2);
+    QVERIFY(pdfText(printed, 1).contains(QStringLiteral("2/3")));
+    QVERIFY(pdfText(printed, 2).contains(QStringLiteral("3/3")));
 }
 
 void RecordReportTest::previewOfAMillionRowsPaintsOnlyWhatIsShown() {
