@@ -124,6 +124,7 @@ private slots:
     void initTestCase();
     void saveClearLoadGivesTheSameRowsAndChart();
     void loadAppendsAndTheChartShowsOnlyTheLoadedRows();
+    void loadedRowsChartWithTheLocalesSeparator();
     void failedLoadKeepsEarlierRowsAndSaysWhere();
     void cancelledLoadKeepsTheRowsReadSoFar();
     void saveNameRuleAndFailures();
@@ -193,6 +194,31 @@ void RecordReportTest::loadAppendsAndTheChartShowsOnlyTheLoadedRows() {
     QCOMPARE(w.record.Row(1).mainValue, QStringLiteral("7.000"));
     QCOMPARE(w.chartY(), (std::vector<double>{7, 8}));
     QCOMPARE(w.record.ChartRowOffset(), 1);
+}
+
+void RecordReportTest::loadedRowsChartWithTheLocalesSeparator() {
+    const struct {
+        QLocale locale;
+        QStringList mains;
+        std::vector<double> charted;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"1.250", "-0.5", "+2.0", "1,000", "Lead Error"},
+         {1.25, -0.5, 2.0, 1000, 0}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"1,250", "-0,5", "+2,0", "1.000", "-----"},
+         {1.25, -0.5, 2.0, 1000, 0}},
+    };
+    for (const auto& c : cases) {
+        Windows w;
+        TCommander commander(nullptr, c.locale);
+        w.record.SetCommander(&commander);
+        QList<RecordRow> rows;
+        for (const QString& main : c.mains)
+            rows << reading(int(rows.size()) + 1, main);
+        w.record.AppendLoadedRows(rows);
+        QCOMPARE(w.chartY(), c.charted);
+    }
 }
 
 void RecordReportTest::failedLoadKeepsEarlierRowsAndSaysWhere() {
