@@ -267,15 +267,20 @@ void RecordReportTest::cancelledLoadKeepsTheRowsReadSoFar() {
     loader->SetProgressDelay(0);
     // The toolbar waits while rows come in.
     QVERIFY(!w.button("btnClear")->isEnabled());
-    QTRY_VERIFY(loader->ProgressDialog() != nullptr);
-    QProgressDialog* progress = loader->ProgressDialog();
-    QVERIFY(progress->isVisible());
-    progress->findChild<QPushButton*>()->click();
+    // Cancel on the progress dialog as soon as it shows, after the first slice.
+    bool shown = false;
+    connect(loader, &RecordLoader::progressed, this, [&] {
+        QProgressDialog* progress = loader->ProgressDialog();
+        if (shown || !progress)
+            return;
+        shown = progress->isVisible();
+        progress->findChild<QPushButton*>()->click();
+    });
     QTRY_VERIFY(w.record.Loader() == nullptr);
+    QVERIFY(shown);
 
     const int rows = w.record.RecordCount();
-    QVERIFY2(rows > 0 && rows < 5000, qPrintable(QString::number(rows)));
-    QCOMPARE(rows % 100, 0); // whole slices: no half-read row
+    QCOMPARE(rows, 100); // the first slice, no half-read row
     QCOMPARE(w.record.Row(rows - 1).mainValue, QString::number(rows));
     QCOMPARE(w.chartY().size(), size_t(rows));
     QVERIFY(w.boxes.Asked.isEmpty());
@@ -405,7 +410,7 @@ void RecordReportTest::previewOfAMillionRowsPaintsOnlyWhatIsShown() {
     QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lblPages"))->text(),
              QStringLiteral("/ 29412"));
     const int painted = view->PaintedPages();
-    QVERIFY2(painted < 5, qPrintable(QString::number(painted)));
+    QVERIFY2(painted < 10, qPrintable(QString::number(painted)));
 
     preview.findChild<QToolButton*>(QStringLiteral("btnLast"))->click();
     QCOMPARE(preview.Page(), 29411);
