@@ -7,11 +7,13 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -39,6 +41,31 @@ QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     b->setMinimumWidth(68);
     b->setFixedHeight(32);
     return b;
+}
+
+// A reading text as the meter gives it (a sign, digits, the locale's decimal
+// separator and digits) as a number; nullopt for any other text.
+std::optional<float> plainReading(const QString& text, const QString& point) {
+    char digits[32];
+    int n = 0;
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits) || point.size() != 1)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits[n++] = char(c);
+        else if (c == point[0].unicode())
+            digits[n++] = '.';
+        else if (i == 0 && c == u'-')
+            digits[n++] = '-';
+        else if (!(i == 0 && c == u'+'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto r = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != digits + n)
+        return std::nullopt;
+    return float(value);
 }
 
 } // namespace
@@ -73,13 +100,21 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     btnPrint = makeButton(toolbar, QStringLiteral("Print"), QStringLiteral("Print records"),
                           QStyle::SP_FileDialogContentsView);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    // Record files and printing come with their own change; until then the
-    // buttons are shown but cannot be used.
-    btnSave->setEnabled(false);
-    btnLoad->setEnabled(false);
-    btnPrint->setEnabled(false);
-    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint})
+    // The exports share one button, so the toolbar fits a narrow dock.
+    btnExport = makeButton(toolbar, QStringLiteral("Export"),
+                           QStringLiteral("Export the records as PDF or CSV"), QStyle::SP_FileIcon);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setPopupMode(QToolButton::InstantPopup);
+    auto* exports = new QMenu(btnExport);
+    actExportPdf = exports->addAction(QStringLiteral("Export PDF\u2026"));
+    actExportPdf->setObjectName(QStringLiteral("actExportPdf"));
+    actExportCsv = exports->addAction(QStringLiteral("Export CSV\u2026"));
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    btnExport->setMenu(exports);
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExport}) {
+        b->setAccessibleName(b->toolTip());
         bar->addWidget(b);
+    }
     bar->addStretch(1);
 
     FModel = new RecordModel(this);
@@ -106,6 +141,11 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     layout->addWidget(DBGrid1, 1);
 
     connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
+    connect(btnSave, &QToolButton::clicked, this, &TfrmRecord::btnSaveClick);
+    connect(btnLoad, &QToolButton::clicked, this, &TfrmRecord::btnLoadClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmRecord::btnPrintClick);
+    connect(actExportPdf, &QAction::triggered, this, &TfrmRecord::actExportPdfExecute);
+    connect(actExportCsv, &QAction::triggered, this, &TfrmRecord::actExportCsvExecute);
     SetColumns();
 }
 
@@ -469,6 +509,10 @@ std::optional<float> TfrmRecord::ChartValueOf(const RecordRow& row) const {
         return float(row.rangeMax);
     if (row.mainValue == u"-OL")
         return float(row.rangeMin);
+    // Loading charts every row: a plain reading text is read without the
+    // locale's general number parser, which is many times slower.
+    if (const auto v = plainReading(row.mainValue, Dot()))
+        return v;
     bool ok = false;
     const float v = Locale().toFloat(row.mainValue, &ok);
     return ok ? std::optional<float>(v) : std::nullopt;
@@ -478,8 +522,13 @@ void TfrmRecord::AppendLoadedRows(const QList<RecordRow>& rows) {
     // The loaded rows follow the rows already held; the chart shows only
     // them, so its first point belongs to the first loaded row.
     ClearChart();
-    for (const RecordRow& row : rows) {
-        FModel->append(row);
-        ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
-    }
+    for (const RecordRow& row : rows)
+        AppendLoadedRow(row);
+}
+
+void TfrmRecord::AppendLoadedRow(const RecordRow& row) {
+    // A main value that is no number ("-----", "Lead Error") is charted at 0,
+    // as the live table charts "-----".
+    FModel->append(row);
+    ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
 }

@@ -27,6 +27,8 @@ public:
     // Starts the fetching of the readings (1000 ms).
     QTimer* tmrRecord() const { return FtmrRecord; }
 
+    QString ReportTitle() const override { return QStringLiteral("Save Data"); }
+
 private:
     int FSaveCount = 0;
     QLineEdit* FedtRecords = nullptr;

@@ -6,6 +6,7 @@
 #include "Measurement.h"
 #include "PacketEncoder.h"
 #include "RecordGrid.h"
+#include "ScriptedBoxes.h"
 #include "SimulatedMeter.h"
 #include "uQL200.h"
 #include "uWaveform.h"
@@ -61,17 +62,6 @@ private:
     bool FActive = false;
     int FStarts = 0;
     std::function<void()> FTick;
-};
-
-class ScriptedBoxes : public MessageBoxes {
-public:
-    bool Question(QWidget*, const QString& text) override {
-        Asked << text;
-        return Answers.isEmpty() ? false : Answers.takeFirst();
-    }
-    void Information(QWidget*, const QString& text) override { Asked << text; }
-    QList<bool> Answers;
-    QStringList Asked;
 };
 
 // The packet as the dispatcher hands it over: from the code byte to the
