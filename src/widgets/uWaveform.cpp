@@ -5,6 +5,7 @@
 
 #include "uWaveformDraw.h"
 
+#include <QAction>
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,8 @@ void TWaveformSeries::Clear() {
     FBackYValues.clear();
     FBackXValues.clear();
     FSummary.Clear();
+    FSums.Clear();
+    FXAscending = true;
     FDispStart = 0;
     FDispCount = 0;
     FPointCount = 0;
@@ -58,9 +61,11 @@ void TWaveformSeries::AddXYValue(double XValue, double YValue) {
         chart->FInitFlag = true;
         Clear();
     }
+    NoteAppended(XValue);
     FBackYValues.push_back(YValue);
     FBackXValues.push_back(XValue);
     FSummary.Append(YValue);
+    FSums.Append(XValue, YValue);
     const bool shown = !chart || (!chart->FZoomed && !chart->FZooming);
     if (!shown)
         return;
@@ -69,6 +74,13 @@ void TWaveformSeries::AddXYValue(double XValue, double YValue) {
     FDispCount = static_cast<qsizetype>(FBackYValues.size()) - FDispStart;
     if (chart)
         chart->Invalidate();
+}
+
+void TWaveformSeries::NoteAppended(double XValue) {
+    // A clock set back (or a NaN time) leaves the order of the points to
+    // their sample numbers.
+    if (!std::isfinite(XValue) || (!FBackXValues.empty() && XValue < FBackXValues.back()))
+        FXAscending = false;
 }
 
 void TWaveformSeries::AddYValue(double YValue) {
@@ -85,6 +97,12 @@ void TWaveformSeries::AddXYValues(TArrOfDouble XValues, TArrOfDouble YValues) {
     FBackXValues = std::move(XValues);
     FBackYValues = std::move(YValues);
     FSummary.Assign(FBackYValues.data(), n);
+    FSums.Assign(FBackXValues.data(), FBackYValues.data(), n);
+    FXAscending = true;
+    for (std::size_t i = 1; i < n && FXAscending; ++i)
+        FXAscending = FBackXValues[i] >= FBackXValues[i - 1];
+    if (n > 0 && !std::isfinite(FBackXValues[0]))
+        FXAscending = false;
     FDispStart = 0;
     FDispCount = static_cast<qsizetype>(n);
     RequestRepaint();
@@ -116,7 +134,7 @@ void TWaveformSeries::ShowAll() {
     FDispCount = static_cast<qsizetype>(FBackYValues.size());
 }
 
-void TWaveformSeries::CalcMinMax(bool axisYAuto) {
+void TWaveformSeries::CalcMinMax(bool axisYAuto, bool fitToData) {
     if (!axisYAuto)
         return;
     FAxisYMin = 0;
@@ -125,16 +143,26 @@ void TWaveformSeries::CalcMinMax(bool axisYAuto) {
         return;
     const auto [lo, hi] =
         FSummary.MinMax(FBackYValues.data(), FDispStart, FDispStart + FDispCount - 1);
-    FAxisYMin = std::min(0.0, lo);
-    FAxisYMax = std::max(0.0, hi);
+    FAxisYMin = fitToData ? lo : std::min(0.0, lo);
+    FAxisYMax = fitToData ? hi : std::max(0.0, hi);
 }
 
 int TWaveformSeries::PixelY(double v) const {
-    return P(v * FYStep);
+    return P((v - FYBase) * FYStep);
+}
+
+int TWaveformSeries::PointX(qsizetype i) const {
+    if (FTimeAxis)
+        return P((DisplayedX(i) - FX0) * FXStep);
+    return P(static_cast<double>(i) * FXStep);
 }
 
 QPoint TWaveformSeries::Point(qsizetype i) const {
-    return {P(static_cast<double>(i) * FXStep), PixelY(DisplayedY(i))};
+    return {PointX(i), PixelY(DisplayedY(i))};
+}
+
+bool TWaveformSeries::BreakBefore(qsizetype i) const {
+    return FTimeAxis && i > 0 && FGapLimit > 0 && DisplayedX(i) - DisplayedX(i - 1) > FGapLimit;
 }
 
 qsizetype TWaveformSeries::PointCount() const {
@@ -204,6 +232,7 @@ void TWaveform::Clear() {
     for (TWaveformSeries* s : FSeries)
         s->Clear();
     FInitFlag = false;
+    FEvents.clear();
     ResetCursorAndZoom();
 }
 
@@ -228,6 +257,71 @@ void TWaveform::ResetCursorAndZoom() {
     FZoomSelectRect = QImage();
     FOverlay = Overlay::Indicator;
     Invalidate();
+    emit ZoomChanged(false);
+}
+
+void TWaveform::AddEvent(qsizetype historyIndex, const QString& text) {
+    if (historyIndex < 0 || text.isEmpty())
+        return;
+    // Marks come in the order of the points they belong to; one out of order
+    // is put in its place so lookups can bisect.
+    auto at = std::upper_bound(FEvents.begin(), FEvents.end(), historyIndex,
+                               [](qsizetype i, const TEvent& e) { return i < e.index; });
+    FEvents.insert(at, TEvent{historyIndex, text});
+    Invalidate();
+}
+
+QStringList TWaveform::EventsAt(int index) const {
+    QStringList out;
+    const TWaveformSeries* M = FMainSeries;
+    if (index < 0 || index >= M->FDispCount)
+        return out;
+    const qsizetype k = M->FDispStart + index;
+    auto at = std::lower_bound(FEvents.begin(), FEvents.end(), k,
+                               [](const TEvent& e, qsizetype i) { return e.index < i; });
+    for (; at != FEvents.end() && at->index == k; ++at)
+        out << at->text;
+    return out;
+}
+
+TWaveform::TDisplayedStats TWaveform::DisplayedStats() const {
+    TDisplayedStats out;
+    const TWaveformSeries* M = FMainSeries;
+    if (M->FDispCount == 0)
+        return out;
+    const std::size_t first = static_cast<std::size_t>(M->FDispStart);
+    const std::size_t last = first + static_cast<std::size_t>(M->FDispCount) - 1;
+    out.count = M->FDispCount;
+    const auto [lo, hi] = M->FSummary.MinMax(M->FBackYValues.data(), first, last);
+    out.min = lo;
+    out.max = hi;
+    const TRunningSums::Result r =
+        M->FSums.Range(M->FBackXValues.data(), M->FBackYValues.data(), first, last);
+    out.mean = r.mean;
+    out.stdDev = r.stdDev;
+    out.slope = r.slope;
+    out.hasSlope = r.hasSlope;
+    return out;
+}
+
+QString TWaveform::CaptionText() const {
+    const TWaveformSeries* M = FMainSeries;
+    if (M->FDispCount == 0)
+        return {};
+    auto text = [this](double v) {
+        if (!FAxisXIsDatetime)
+            return FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v);
+        const bool fallback = FAxisXDateFormat.isEmpty();
+        return FormatDateTime(fallback ? QStringLiteral("yyyy/mm/dd") : FAxisXDateFormat, v) +
+               QLatin1Char(' ') +
+               FormatDateTime(fallback ? QStringLiteral("hh:mm:ss") : FAxisXTimeFormat, v);
+    };
+    QStringList parts;
+    if (!FCaptionUnit.trimmed().isEmpty())
+        parts << FCaptionUnit.trimmed();
+    parts << text(M->DisplayedX(0)) + QStringLiteral(" \u2013 ") +
+                 text(M->DisplayedX(M->FDispCount - 1));
+    return parts.join(QStringLiteral(",  "));
 }
 
 // --- properties ------------------------------------------------------------
@@ -332,6 +426,25 @@ void TWaveform::SetFontColor(const QColor& value) {
 void TWaveform::SetMargins(const QMargins& value) {
     if (AssignChanged(FMargins, value))
         Invalidate();
+}
+
+void TWaveform::SetFitToData(bool value) {
+    SetCheckedOption(FFitToData, value);
+}
+
+void TWaveform::SetTimeAxis(bool value) {
+    SetCheckedOption(FTimeAxis, value);
+}
+
+// The two view options are also the context menu's check marks.
+void TWaveform::SetCheckedOption(bool& field, bool value) {
+    if (!AssignChanged(field, value))
+        return;
+    if (miFitToData)
+        miFitToData->setChecked(FFitToData);
+    if (miTimeAxis)
+        miTimeAxis->setChecked(FTimeAxis);
+    Invalidate();
 }
 
 void TWaveform::SetSummaryDrawing(bool value) {

@@ -21,7 +21,7 @@ int TWaveformSeries::GetIndexByX(int X) const {
     if (X > FSeriesParent->width() - m.right())
         return static_cast<int>(n - 1);
     const int x = X - m.left();
-    auto px = [this](qsizetype i) { return P(static_cast<double>(i) * FXStep); };
+    auto px = [this](qsizetype i) { return PointX(i); };
     // Points are in ascending x: the first at or right of x, by bisection.
     qsizetype lo = 0;
     qsizetype hi = n;
@@ -101,6 +101,9 @@ void TWaveform::DrawIndicatorValue(bool AErase) {
         date = FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v);
     }
     FIndicatorText = QStringLiteral("Cursor(%1 %2)  %3").arg(date, time, values);
+    const QStringList events = EventsAt(FIndicatorIndex);
+    if (!events.isEmpty())
+        FIndicatorText += QStringLiteral("  [%1]").arg(events.join(QStringLiteral(", ")));
 }
 
 // --- input -----------------------------------------------------------------
@@ -124,6 +127,12 @@ void TWaveform::MoveIndicatorTo(int index) {
 
 void TWaveform::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
+    // Escape leaves a zoom: back to the whole (growing) curve.
+    if (event->key() == Qt::Key_Escape && FZoomed && !FZooming) {
+        event->accept();
+        ExitZoom();
+        return;
+    }
     if (!FIndicatorShow)
         return;
     EnsureScaled();
@@ -262,6 +271,7 @@ void TWaveform::EndDrag(QPoint pos) {
         ExitZoom();
     } else if (zoomed) {
         Invalidate();
+        emit ZoomChanged(true);
     } else {
         update();
     }
@@ -273,7 +283,7 @@ bool TWaveform::FindZoomRange() {
     const TWaveformSeries* M = FMainSeries;
     const qsizetype n = M->PointCount();
     const int L = FMargins.left();
-    auto px = [M, L](qsizetype i) { return P(static_cast<double>(i) * M->FXStep) + L; };
+    auto px = [M, L](qsizetype i) { return M->PointX(i) + L; };
     auto firstAtOrRight = [&](qsizetype from, int x) {
         qsizetype lo = from;
         qsizetype hi = n;

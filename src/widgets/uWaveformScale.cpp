@@ -8,8 +8,10 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace wfdraw;
 
@@ -64,11 +66,33 @@ void TWaveform::CalcScale() {
     const int H = height();
     const QMargins& m = FMargins;
 
+    const bool fit = FAxisYAuto && FFitToData;
     for (TWaveformSeries* s : FSeries)
-        s->CalcMinMax(FAxisYAuto);
+        s->CalcMinMax(FAxisYAuto, fit);
     double ymin = FAxisYMin;
     double ymax = FAxisYMax;
-    if (FAxisYAuto) {
+    double base = 0;
+    if (fit) {
+        // The displayed values alone, with a twentieth of their span above and
+        // below; a flat curve gets a percent of its value (or 1) either side.
+        bool any = false;
+        for (const TWaveformSeries* s : FSeries) {
+            if (s->FDispCount == 0)
+                continue;
+            ymin = any ? std::min(ymin, s->FAxisYMin) : s->FAxisYMin;
+            ymax = any ? std::max(ymax, s->FAxisYMax) : s->FAxisYMax;
+            any = true;
+        }
+        if (!any) {
+            ymin = -1;
+            ymax = 1;
+        }
+        const double span = ymax - ymin;
+        const double margin = span > 0 ? span * 0.05 : (ymax != 0 ? std::abs(ymax) * 0.01 : 1.0);
+        ymin -= margin;
+        ymax += margin;
+        base = ymin;
+    } else if (FAxisYAuto) {
         ymin = 0;
         ymax = 0;
         for (const TWaveformSeries* s : FSeries) {
@@ -78,7 +102,7 @@ void TWaveform::CalcScale() {
                 ymin = s->FAxisYMin;
         }
     }
-    if (ymax == ymin) {
+    if (ymax == ymin && !fit) {
         if (ymax == 0) {
             ymin = -1;
             ymax = 1;
@@ -105,6 +129,42 @@ void TWaveform::CalcScale() {
     for (TWaveformSeries* s : FSeries) {
         s->FXStep = FXStep;
         s->FYStep = FYStep;
+        s->FYBase = base;
+        s->FTimeAxis = false;
+    }
+    CalcTimeScale(W - (m.left() + m.right()));
+}
+
+void TWaveform::CalcTimeScale(int plotWidth) {
+    FTimeAxisShown = false;
+    const TWaveformSeries* M = FMainSeries;
+    if (!FTimeAxis || !M->FXAscending || M->FDispCount < 2 || plotWidth <= 0)
+        return;
+    const double x0 = M->DisplayedX(0);
+    const double span = M->DisplayedX(M->FDispCount - 1) - x0;
+    if (!(span > 0) || !std::isfinite(span))
+        return;
+    // The usual interval: the median of up to 255 steps spread evenly over
+    // the displayed run, so a paint costs the same at any length.
+    const qsizetype steps = M->FDispCount - 1;
+    const qsizetype probes = std::min<qsizetype>(steps, 255);
+    std::vector<double> sample;
+    sample.reserve(static_cast<std::size_t>(probes));
+    for (qsizetype k = 0; k < probes; ++k) {
+        const qsizetype i = 1 + k * steps / probes;
+        sample.push_back(M->DisplayedX(i) - M->DisplayedX(i - 1));
+    }
+    auto mid = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), mid, sample.end());
+    const double usual = *mid;
+
+    FTimeAxisShown = true;
+    FXStep = plotWidth / span;
+    for (TWaveformSeries* s : FSeries) {
+        s->FTimeAxis = true;
+        s->FX0 = x0;
+        s->FXStep = FXStep;
+        s->FGapLimit = usual > 0 ? 5 * usual : 0;
     }
 }
 
@@ -125,6 +185,26 @@ bool TWaveform::PlotIsEmpty() const {
     return FMainSeries->FDispCount == 0;
 }
 
+// The texts of an X label: date over time for date-times, else one text.
+QStringList TWaveform::XLabelTextsOf(double v) const {
+    if (FAxisXIsDatetime) {
+        const bool fallback = FAxisXDateFormat.isEmpty();
+        return {FormatDateTime(fallback ? QStringLiteral("yyyy/dd/mm") : FAxisXDateFormat, v),
+                FormatDateTime(fallback ? QStringLiteral("hh:mm:ss") : FAxisXTimeFormat, v)};
+    }
+    return {FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v)};
+}
+
+void TWaveform::DrawXLabel(QPainter& p, int x, int y0, double v) {
+    p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
+    p.drawLine(x, y0, x, y0 + 5);
+    p.setPen(FFontColor);
+    const QStringList texts = XLabelTextsOf(v);
+    for (int line = 0; line < texts.size(); ++line)
+        DrawTextAt(p, x, y0 + 7 + 12 * line, texts[line], Anchor::TopCenter);
+    FXLabelTexts << texts;
+}
+
 void TWaveform::DrawXLabels(QPainter& p) {
     const int W = width();
     const int H = height();
@@ -143,20 +223,15 @@ void TWaveform::DrawXLabels(QPainter& p) {
     // can be wider than that, and labels running into each other are unreadable.
     double intervalMin = FAxisXLabelIntervalMin;
     if (M->FDispCount > 0 && M->FDispStart < historySize) {
-        const double v = M->FBackXValues[M->FDispStart];
         const QFontMetrics fm(p.font());
         int widest = 0;
-        if (FAxisXIsDatetime) {
-            const bool fallback = FAxisXDateFormat.isEmpty();
-            widest = std::max(fm.horizontalAdvance(FormatDateTime(
-                                  fallback ? QStringLiteral("yyyy/dd/mm") : FAxisXDateFormat, v)),
-                              fm.horizontalAdvance(FormatDateTime(
-                                  fallback ? QStringLiteral("hh:mm:ss") : FAxisXTimeFormat, v)));
-        } else {
-            widest = fm.horizontalAdvance(
-                FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v));
-        }
+        for (const QString& text : XLabelTextsOf(M->FBackXValues[M->FDispStart]))
+            widest = std::max(widest, fm.horizontalAdvance(text));
         intervalMin = std::max(intervalMin, widest + 8.0);
+    }
+    if (FTimeAxisShown) {
+        DrawTimeLabels(p, intervalMin, y0);
+        return;
     }
 
     const double n = CalcXLabelStep(intervalMin, FXStep);
@@ -168,35 +243,100 @@ void TWaveform::DrawXLabels(QPainter& p) {
     const int count = std::min(FAxisXLabelsNum, W - L - R + 1);
     for (int i = 0; i < count; ++i) {
         const int x = P(i * FAxisXLabelsInterval + L);
-        p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
-        p.drawLine(x, y0, x, y0 + 5);
         const double offset = n * i;
-        if (offset >= static_cast<double>(M->FDispCount))
-            continue;
         const qsizetype k = M->FDispStart + static_cast<qsizetype>(offset);
-        if (k >= historySize)
+        if (offset >= static_cast<double>(M->FDispCount) || k >= historySize) {
+            p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
+            p.drawLine(x, y0, x, y0 + 5);
             continue;
-        const double v = M->FBackXValues[k];
-        p.setPen(FFontColor);
-        if (FAxisXIsDatetime) {
-            const bool fallback = FAxisXDateFormat.isEmpty();
-            const QString date =
-                FormatDateTime(fallback ? QStringLiteral("yyyy/dd/mm") : FAxisXDateFormat, v);
-            const QString time =
-                FormatDateTime(fallback ? QStringLiteral("hh:mm:ss") : FAxisXTimeFormat, v);
-            DrawTextAt(p, x, y0 + 7, date, Anchor::TopCenter);
-            DrawTextAt(p, x, y0 + 19, time, Anchor::TopCenter);
-            FXLabelTexts << date << time;
-        } else {
-            const QString text =
-                FormatValue(FAxisXFormat.isEmpty() ? QStringLiteral("%.0f") : FAxisXFormat, v);
-            DrawTextAt(p, x, y0 + 7, text, Anchor::TopCenter);
-            FXLabelTexts << text;
         }
+        DrawXLabel(p, x, y0, M->FBackXValues[k]);
     }
 }
 
+double TWaveform::CalcTimeLabelStep(bool dateTime, double intervalMin, double pixelsPerUnit) {
+    if (!(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit))
+        return 0;
+    const double unitsMin = intervalMin / pixelsPerUnit;
+    if (!(unitsMin > 0) || !std::isfinite(unitsMin))
+        return 0;
+    if (dateTime) {
+        // Steps a clock reader expects, in seconds, then whole weeks.
+        static constexpr double seconds[] = {1,     2,     5,     10,    15,     30,    60,
+                                             120,   300,   600,   900,   1800,   3600,  7200,
+                                             10800, 21600, 43200, 86400, 172800, 604800};
+        for (double s : seconds)
+            if (s / 86400.0 >= unitsMin)
+                return s / 86400.0;
+        return std::ceil(unitsMin / 7.0) * 7.0;
+    }
+    // 1, 2, 5 times a power of ten.
+    const double decade = std::pow(10.0, std::floor(std::log10(unitsMin)));
+    for (double f : {1.0, 2.0, 5.0, 10.0})
+        if (f * decade >= unitsMin)
+            return f * decade;
+    return 10 * decade;
+}
+
+void TWaveform::DrawTimeLabels(QPainter& p, double intervalMin, int y0) {
+    // Ticks at round times (multiples of the step) across the displayed span.
+    const TWaveformSeries* M = FMainSeries;
+    const int L = FMargins.left();
+    const int plotWidth = width() - L - FMargins.right();
+    const double step = CalcTimeLabelStep(FAxisXIsDatetime, intervalMin, FXStep);
+    if (!(step > 0))
+        return;
+    const double x0 = M->DisplayedX(0);
+    const double x1 = M->DisplayedX(M->FDispCount - 1);
+    FAxisXLabelsInterval = step * FXStep;
+    // A whole number of steps from the first round time keeps the labels free
+    // of accumulated rounding; a time-of-day a hair below a step is rounded up.
+    const double first = std::ceil(x0 / step - 1e-9);
+    const double last = std::floor(x1 / step + 1e-9);
+    const int count = static_cast<int>(std::clamp(last - first + 1, 0.0, plotWidth + 1.0));
+    FAxisXLabelsNum = count;
+    for (int i = 0; i < count; ++i) {
+        const double v = (first + i) * step;
+        DrawXLabel(p, L + P((v - x0) * FXStep), y0, v);
+    }
+}
+
+namespace {
+
+// Decimals that show `step` and its multiples exactly (0.2: 1, 0.01: 2, 5: 0).
+int DecimalsOf(double step) {
+    for (int d = 0; d < 10; ++d) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            return d;
+    }
+    return 10;
+}
+
+} // namespace
+
+QString TWaveform::YLabelFormat(const QString& format, double step) {
+    // A fixed-point format with fewer decimals than the step shows several
+    // labels alike ("0 0 1 1" for steps of 0.2): the step's decimals win.
+    static const QRegularExpression fixed(
+        QStringLiteral("^([^%]*)%([-+ #0]*)(\\d*)(?:\\.(\\d*))?([fF])([^%]*)$"));
+    const QRegularExpressionMatch m = fixed.match(format);
+    if (!m.hasMatch())
+        return format;
+    const int has = m.captured(4).isNull() ? 6 : m.captured(4).toInt();
+    const int needs = DecimalsOf(step);
+    if (needs <= has)
+        return format;
+    return QStringLiteral("%1%%2%3.%4%5%6")
+        .arg(m.captured(1), m.captured(2), m.captured(3), QString::number(needs), m.captured(5),
+             m.captured(6));
+}
+
 void TWaveform::DrawYLabels(QPainter& p, QPoint origin) {
+    if (FAxisYAuto && FFitToData) {
+        DrawFittedYLabels(p, origin);
+        return;
+    }
     // Plot coordinates: y upwards from the value 0.
     auto dev = [origin](int x, int y) { return QPoint(origin.x() + x, origin.y() - y); };
     const double t = CalcYLabelStep(FAxisYLabelIntervalMin, FYStep);
@@ -225,21 +365,49 @@ void TWaveform::DrawYLabels(QPainter& p, QPoint origin) {
     const QPen pen(FLabelColor, 0, Qt::SolidLine);
     p.setPen(pen);
     p.drawLine(dev(-2, P(FYStep * ymax)), dev(-2, P(FYStep * ymin) - 3));
-    auto label = [&](int y, double value) {
-        p.setPen(pen);
-        p.drawLine(dev(-2, y), dev(-7, y));
-        const QString text = FormatValue(FAxisYFormat, value);
-        p.setPen(FFontColor);
-        DrawTextAt(p, dev(-12, y + 6).x(), dev(-12, y + 6).y(), text, Anchor::TopRight);
-        FYLabelTexts << text;
-    };
+    const QString format = YLabelFormat(FAxisYFormat, t);
     for (int k = 1; k <= up; ++k)
-        label(P(k * I), k * I / FYStep);
+        DrawYLabel(p, dev(0, P(k * I)), FormatValue(format, k * I / FYStep));
     for (int k = 1; k <= down; ++k)
-        label(-P(k * I), -I * k / FYStep);
+        DrawYLabel(p, dev(0, -P(k * I)), FormatValue(format, -I * k / FYStep));
     p.setPen(FFontColor);
     DrawTextAt(p, dev(-12, 6).x(), dev(-12, 6).y(), QStringLiteral("0"), Anchor::TopRight);
     FYLabelTexts << QStringLiteral("0");
+}
+
+// A tick left of the plot's edge at device `at` and its text centred on it.
+void TWaveform::DrawYLabel(QPainter& p, QPoint at, const QString& text) {
+    p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
+    p.drawLine(at.x() - 2, at.y(), at.x() - 7, at.y());
+    p.setPen(FFontColor);
+    DrawTextAt(p, at.x() - 12, at.y() - 6, text, Anchor::TopRight);
+    FYLabelTexts << text;
+}
+
+void TWaveform::DrawFittedYLabels(QPainter& p, QPoint origin) {
+    // `origin` is the bottom of the range on the plot's left edge; labels sit
+    // on the round multiples of the step inside the range.
+    const double t = CalcYLabelStep(FAxisYLabelIntervalMin, FYStep);
+    if (t <= 0)
+        return;
+    FAxisYLabelsInterval = FYStep * t;
+    const double base = FShownYMin;
+    const int plotHeight = height() - FMargins.top() - FMargins.bottom();
+    p.setPen(QPen(FLabelColor, 0, Qt::SolidLine));
+    p.drawLine(origin.x() - 2, origin.y() - plotHeight, origin.x() - 2, origin.y() + 3);
+    const double first = std::ceil(FShownYMin / t - 1e-9);
+    const double last = std::floor(FShownYMax / t + 1e-9);
+    const int count = static_cast<int>(std::clamp(last - first + 1, 0.0, plotHeight + 1.0));
+    FAxisYLabelsNumUp = count;
+    FAxisYLabelsNumDown = 0;
+    const QString format = YLabelFormat(FAxisYFormat, t);
+    for (int i = 0; i < count; ++i) {
+        double v = (first + i) * t;
+        if (std::abs(v) < t * 1e-9)
+            v = 0; // no "-0.0"
+        const int y = origin.y() - P((v - base) * FYStep);
+        DrawYLabel(p, QPoint(origin.x(), y), FormatValue(format, v));
+    }
 }
 
 // --- formats ---------------------------------------------------------------
