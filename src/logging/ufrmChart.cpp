@@ -23,12 +23,14 @@ QLineEdit* makeReadOut(QWidget* parent, int width, const QString& hint, const QS
     return edit;
 }
 
+// "Range 60 V" for the range labelled "-60 - 60" in volts: the full scale reads best.
 QString RangeText(const ql::Measurement& m, const QString& unit) {
     const auto labels = ql::RangeLabels(m.measureCode);
-    const QString label =
-        m.range >= 1 && m.range <= labels.size()
-            ? QString::fromUtf8(labels[m.range - 1].data(), qsizetype(labels[m.range - 1].size()))
-            : QString::number(m.range);
+    QString label = QString::number(m.range);
+    if (m.range >= 1 && m.range <= labels.size()) {
+        const std::string_view l = labels[m.range - 1];
+        label = QString::fromUtf8(l.data(), qsizetype(l.size())).section(QStringLiteral(" - "), -1);
+    }
     return (label + u' ' + unit).trimmed();
 }
 
