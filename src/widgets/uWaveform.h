@@ -115,7 +115,9 @@ private:
     double DisplayedY(qsizetype i) const { return FBackYValues[FDispStart + i]; }
     double DisplayedX(qsizetype i) const { return FBackXValues[FDispStart + i]; }
     void NoteAppended(double XValue);
-    qsizetype FirstIndexInColumn(int column) const;
+    // The first displayed index whose point lies in `column` or right of it;
+    // on a time axis it is looked for from `from` on.
+    qsizetype FirstIndexInColumn(int column, qsizetype from = 0) const;
     // The line through every displayed point, and the same per pixel column,
     // handed to a sink of segments (the raster or a vector painter).
     template <typename Sink> void DrawPolyline(Sink& sink, QPoint origin) const;

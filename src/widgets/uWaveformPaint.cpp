@@ -103,12 +103,48 @@ void TWaveformSeries::DrawLine(QImage& surface, QPoint origin) const {
     DrawPolyline(sink, origin);
 }
 
-qsizetype TWaveformSeries::FirstIndexInColumn(int column) const {
+qsizetype TWaveformSeries::FirstIndexInColumn(int column, qsizetype from) const {
     const qsizetype n = PointCount();
     if (FTimeAxis) {
-        // Placed by time: bisect on the (ascending) x of the points.
-        qsizetype lo = 0;
-        qsizetype hi = n;
+        // Placed by time: the answer lies at or after `from`. A guess from the
+        // times, then steps doubling away from it, bracket it within a few
+        // reads; bisecting the whole history instead would touch a far part
+        // of it per column, which costs more than the drawing on long curves.
+        from = std::clamp<qsizetype>(from, 0, n);
+        if (from == n || PointX(from) >= column)
+            return from;
+        const double t = FX0 + (column - 0.5) / FXStep;
+        const double t0 = DisplayedX(from);
+        const double t1 = DisplayedX(n - 1);
+        qsizetype guess = from + 1;
+        if (t1 > t0)
+            guess = from + static_cast<qsizetype>(
+                               std::clamp((t - t0) / (t1 - t0) * static_cast<double>(n - 1 - from),
+                                          1.0, static_cast<double>(n - from)));
+        guess = std::min(guess, n);
+        // Invariant of the bisection below: PointX(lo - 1) < column, and hi is
+        // n or PointX(hi) >= column.
+        qsizetype lo = from + 1;
+        qsizetype hi = guess;
+        if (guess < n && PointX(guess) < column) {
+            qsizetype step = 1;
+            lo = guess + 1;
+            hi = guess + step;
+            while (hi < n && PointX(hi) < column) {
+                lo = hi + 1;
+                step *= 2;
+                hi = std::min(n, guess + step);
+            }
+        } else {
+            for (qsizetype step = 1; hi - step > lo; step *= 2) {
+                if (PointX(hi - step) < column) {
+                    lo = hi - step + 1;
+                    break;
+                }
+                hi -= step;
+            }
+        }
+        hi = std::min(hi, n);
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
             if (PointX(mid) < column)
@@ -157,7 +193,7 @@ void TWaveformSeries::DrawSummary(Sink& sink, QPoint origin, int plotWidth) cons
     const int lastColumn = PointX(n - 1);
     qsizetype first = 0;
     for (int column = firstColumn; column <= lastColumn; ++column) {
-        const qsizetype next = column == lastColumn ? n : FirstIndexInColumn(column + 1);
+        const qsizetype next = column == lastColumn ? n : FirstIndexInColumn(column + 1, first);
         if (next <= first)
             continue;
         const qsizetype last = next - 1;

@@ -388,12 +388,16 @@ void WaveformViewTest::lonePointBetweenPausesIsDrawn() {
 
 void WaveformViewTest::timeAxisSummaryIsPixelIdentical_data() {
     QTest::addColumn<int>("count");
-    QTest::newRow("fewer points than pixels") << 300;
-    QTest::newRow("many points a pixel") << 50000;
+    QTest::addColumn<bool>("bursts");
+    QTest::newRow("fewer points than pixels") << 300 << false;
+    QTest::newRow("many points a pixel") << 50000 << false;
+    // Crowds of readings and long quiet spells: guesses from the times are far off.
+    QTest::newRow("bursts") << 50000 << true;
 }
 
 void WaveformViewTest::timeAxisSummaryIsPixelIdentical() {
     QFETCH(int, count);
+    QFETCH(bool, bursts);
     // Irregular steps of 1 to 1.4 s and three pauses much wider than a pixel.
     QRandomGenerator rng(7350);
     TArrOfDouble times;
@@ -401,7 +405,11 @@ void WaveformViewTest::timeAxisSummaryIsPixelIdentical() {
     double t = Noon;
     for (int i = 0; i < count; ++i) {
         t += (1.0 + rng.bounded(0.4)) * Second;
-        if (i % (count / 4) == count / 8)
+        if (bursts && i % 1000 == 0)
+            t += rng.bounded(2000.0) * Second;
+        else if (bursts)
+            t -= 0.99 * Second;
+        else if (i % (count / 4) == count / 8)
             t += count * 0.15 * Second;
         times.push_back(t);
         values.push_back(std::sin(i * 0.05) + rng.bounded(0.3));
