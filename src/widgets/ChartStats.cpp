@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+TRunningSums::Sums& TRunningSums::Sums::operator+=(const Sums& o) {
+    n += o.n;
+    sy += o.sy;
+    syy += o.syy;
+    sx += o.sx;
+    sxx += o.sxx;
+    sxy += o.sxy;
+    return *this;
+}
+
+TRunningSums::Sums TRunningSums::Sums::operator-(const Sums& o) const {
+    return {n - o.n, sy - o.sy, syy - o.syy, sx - o.sx, sxx - o.sxx, sxy - o.sxy};
+}
+
 void TRunningSums::Clear() {
     FCount = 0;
     FHasBase = false;
@@ -41,12 +55,7 @@ void TRunningSums::Append(double x, double y) {
     ++FCount;
     if (FCount % Block == 0) {
         Sums total = Prefix(FPrefix.size());
-        total.n += FOpen.n;
-        total.sy += FOpen.sy;
-        total.syy += FOpen.syy;
-        total.sx += FOpen.sx;
-        total.sxx += FOpen.sxx;
-        total.sxy += FOpen.sxy;
+        total += FOpen;
         FPrefix.push_back(total);
         FOpen = {};
     }

@@ -19,6 +19,8 @@ public:
         double sx = 0;  // of x - x0
         double sxx = 0;
         double sxy = 0;
+        Sums& operator+=(const Sums& o);
+        Sums operator-(const Sums& o) const;
     };
 
     struct Result {

@@ -118,6 +118,9 @@ private:
     // The first displayed index whose point lies in `column` or right of it;
     // on a time axis it is looked for from `from` on.
     qsizetype FirstIndexInColumn(int column, qsizetype from = 0) const;
+    // The first displayed index in [lo, hi) whose point lies at plot x or
+    // right of it (hi when none), as of the last scaling.
+    qsizetype FirstPointAtOrRight(qsizetype lo, qsizetype hi, int x) const;
     // The line through every displayed point, and the same per pixel column,
     // handed to a sink of segments (the raster or a vector painter).
     template <typename Sink> void DrawPolyline(Sink& sink, QPoint origin) const;

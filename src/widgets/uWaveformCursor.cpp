@@ -22,22 +22,25 @@ int TWaveformSeries::GetIndexByX(int X) const {
         return static_cast<int>(n - 1);
     const int x = X - m.left();
     auto px = [this](qsizetype i) { return PointX(i); };
-    // Points are in ascending x: the first at or right of x, by bisection.
-    qsizetype lo = 0;
-    qsizetype hi = n;
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (px(mid) < x)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const qsizetype lo = FirstPointAtOrRight(0, n, x);
     if (lo == n)
         return -1;
     if (px(lo) == x || lo == 0)
         return static_cast<int>(lo);
     // Between two points: the nearer one, the earlier on a tie.
     return static_cast<int>(std::abs(px(lo) - x) >= std::abs(px(lo - 1) - x) ? lo - 1 : lo);
+}
+
+qsizetype TWaveformSeries::FirstPointAtOrRight(qsizetype lo, qsizetype hi, int x) const {
+    // Points are in ascending x: bisection.
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (PointX(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 void TWaveform::DrawIndicator(QPainter& p, int x) {
@@ -284,17 +287,8 @@ bool TWaveform::FindZoomRange() {
     const qsizetype n = M->PointCount();
     const int L = FMargins.left();
     auto px = [M, L](qsizetype i) { return M->PointX(i) + L; };
-    auto firstAtOrRight = [&](qsizetype from, int x) {
-        qsizetype lo = from;
-        qsizetype hi = n;
-        while (lo < hi) {
-            const qsizetype mid = lo + (hi - lo) / 2;
-            if (px(mid) < x)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+    auto firstAtOrRight = [M, L, n](qsizetype from, int x) {
+        return M->FirstPointAtOrRight(from, n, x - L);
     };
     const qsizetype start = firstAtOrRight(0, FZoomStartPt.x());
     if (start >= n)

@@ -144,15 +144,7 @@ qsizetype TWaveformSeries::FirstIndexInColumn(int column, qsizetype from) const 
                 hi -= step;
             }
         }
-        hi = std::min(hi, n);
-        while (lo < hi) {
-            const qsizetype mid = lo + (hi - lo) / 2;
-            if (PointX(mid) < column)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+        return FirstPointAtOrRight(lo, std::min(hi, n), column);
     }
     auto px = [this](qsizetype i) { return P(static_cast<double>(i) * FXStep); };
     double guess = std::ceil((column - 0.5) / FXStep);
