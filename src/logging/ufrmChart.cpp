@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -132,6 +131,8 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     wfTrend0->MainSeries()->SetColor(palette().color(QPalette::Link));
     connect(wfTrend0, &TWaveform::OnIndicatorValue, this, &TfrmChart::wfTrend0IndicatorValue);
     connect(wfTrend0, &TWaveform::ZoomChanged, btnLive, &QWidget::setVisible);
+    // A zoom or its end takes the cursor away, and with it its events.
+    connect(wfTrend0, &TWaveform::ZoomChanged, lblEvents, &QLabel::clear);
     connect(wfTrend0, &TWaveform::OnPaint, this, &TfrmChart::UpdateStatistics);
     connect(wfTrend0, &TWaveform::ViewOptionsChanged, this, &TfrmChart::ViewOptionsChanged);
 
