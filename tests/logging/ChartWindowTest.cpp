@@ -67,6 +67,9 @@ struct Windows {
 class ChartWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // Texts below are written with a decimal point.
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
     void changesOfRangeAndModesAreMarked_data();
     void changesOfRangeAndModesAreMarked();
     void eventsUnderTheCursorAreListed();
