@@ -189,6 +189,14 @@ void TWaveformSeries::DrawSummary(Sink& sink, QPoint origin, int plotWidth) cons
         if (next <= first)
             continue;
         const qsizetype last = next - 1;
+        if (FTimeAxis && next < n) {
+            // The next column most likely ends as far on as this one did: ask
+            // for its times and values now, so their reads overlap this
+            // column's work instead of following it.
+            const qsizetype ahead = FDispStart + std::min(n - 1, next + (next - first));
+            __builtin_prefetch(FBackXValues.data() + ahead);
+            __builtin_prefetch(FBackYValues.data() + ahead);
+        }
         run.Add(column, PixelY(DisplayedY(first)), first > 0 && !BreakBefore(first));
         if (last > first) {
             const auto [lo, hi] =
