@@ -129,6 +129,14 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
+    // The chart's view options are kept in a section of their own as soon as
+    // they change.
+    const TChartConfig chartConfig = FConfig.LoadChart();
+    FfrmChart->SetViewOptions(chartConfig.FitToData, chartConfig.TimeAxis);
+    connect(FfrmChart, &TfrmChart::ViewOptionsChanged, this, [this] {
+        if (const auto error = FConfig.SaveChart({FfrmChart->FitToData(), FfrmChart->TimeAxis()}))
+            FDialogs->Warning(this, *error);
+    });
 
     ActionConnectUpdate();
     ActionViewUpdate();
@@ -411,7 +419,7 @@ void TMainForm::ActionConnectExecute() {
 
 void TMainForm::CP21101Connect() {
     FCommander->CMD_GetData(false);
-    // The chart grows while connected: no cursor, no zoom, unit and read-out empty.
+    // A new connection starts with an empty unit and read-out.
     FfrmChart->SetConnected(true);
     FfrmRecord->SetRuning(true);
     // The device name is the one just opened; choosing another in the list

@@ -339,8 +339,12 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
     row.time = FIsSave ? savedTime : FClock->Now();
     FModel->append(row);
 
-    if (!FIsSave)
+    if (!FIsSave) {
+        // The chart marks changes of range and modes at the point they come with.
+        if (FChart)
+            FChart->NoteReading(m, row.mainUnit);
         ChartPoint(row.time, FFMainValue);
+    }
     FOldValue = FMainValue;
     return true;
 }

@@ -151,7 +151,7 @@ private slots:
     void chartReadOutShowsRowWithoutMovingGrid();
     void chartReadOutAfterAppendingLoadedRows();
     void chartReadOutWithEmptyTableKeepsTexts();
-    void chartPointEndsZoom();
+    void chartPointKeepsTheZoom();
     void chartSameLabelFormatDoesNotRepaint();
     void chartIgnoresShortPoints();
     void simulatedMeterStreamFillsTableAndChart();
@@ -727,21 +727,23 @@ void RecordWindowTest::chartReadOutWithEmptyTableKeepsTexts() {
     QCOMPARE(w.chart.edtSamplesIndex->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtXVal->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtYVal2->text(), QStringLiteral("0"));
+    // The growing chart keeps its cursor and zoom.
     w.chart.SetConnected(true);
     QCOMPARE(w.chart.edtXVal->text(), QString());
-    QVERIFY(!w.chart.wfTrend0->IndicatorShow());
-    QVERIFY(!w.chart.wfTrend0->AllowZoom());
-    w.chart.SetConnected(false);
     QVERIFY(w.chart.wfTrend0->IndicatorShow());
     QVERIFY(w.chart.wfTrend0->AllowZoom());
 }
 
-void RecordWindowTest::chartPointEndsZoom() {
+void RecordWindowTest::chartPointKeepsTheZoom() {
     Windows w;
     for (float v : {1.0f, 2.0f, 3.0f})
         w.send(vdc(v));
     w.chart.wfTrend0->SetZoomed(true);
     w.send(vdc(4.0f));
+    QVERIFY(w.chart.wfTrend0->Zoomed());
+    QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(3));
+    QCOMPARE(w.chartY().size(), size_t(4));
+    w.chart.GoLive();
     QVERIFY(!w.chart.wfTrend0->Zoomed());
     QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(4));
 }
