@@ -125,9 +125,9 @@ private slots:
                 items << a->text();
             menus << m->text() + ": " + items.join(", ");
         }
-        QCOMPARE(menus,
-                 QStringList({"&File: &Options, E&xit", "&Device: &Connect",
-                              "&View: &LCD, &Record, Chart, Setting", "&Help: User &Manual"}));
+        QCOMPARE(menus, QStringList({"&File: &Options, E&xit", "&Device: &Connect",
+                                     "&View: &LCD, &Record, Chart, Setting, , Reset layout",
+                                     "&Help: User &Manual"}));
 
         struct Expect {
             QAction* action;
@@ -461,14 +461,22 @@ private slots:
         QCOMPARE(form->frmRecord()->Rate(), 0);
     }
 
-    void failedSaveTellsWhichFile() {
+    void folderNamedConfigIsNamedAtStartAndSaveFailsWithItsName() {
         QVERIFY(QDir().mkpath(configPath())); // a folder in the file's place
         auto form = Make(false);
-        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
-        form->ActionOptions->trigger();
+        // Start-up: the defaults, and a warning that names what was not read.
         QCOMPARE(dialogs->warnings.size(), 1);
         QVERIFY2(dialogs->warnings.first().contains(QDir::toNativeSeparators(configPath())),
                  qPrintable(dialogs->warnings.first()));
+        QCOMPARE(form->frmRecord()->Record_Points(), 5000);
+
+        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
+        form->ActionOptions->trigger();
+        // The same start-up warning is not repeated; the failed save is reported.
+        QCOMPARE(dialogs->warnings.size(), 2);
+        QVERIFY2(dialogs->warnings.last().contains(QDir::toNativeSeparators(configPath())),
+                 qPrintable(dialogs->warnings.last()));
+        QVERIFY(QFileInfo(configPath()).isDir());
     }
 
     void disconnectDropsAHalfReceivedFrame() {
@@ -487,11 +495,49 @@ private slots:
         QCOMPARE(dialogs->questions.size(), 1);
     }
 
-    void userManualIsTheProgramFoldersPdf() {
-        auto form = Make(false);
-        form->ActionHelpUserManual->trigger();
-        QCOMPARE(dialogs->opened, QStringList{QDir(programDir()).filePath("User Manual.pdf")});
-        QVERIFY(dialogs->warnings.isEmpty()); // a missing file is not reported
+    void userManualIsLookedForNextToTheProgramThenInTheDocFolder() {
+        const QString docDir = dir->filePath("doc");
+        QVERIFY(QDir().mkpath(docDir));
+        TMainForm::Options o;
+        o.ProgramDir = programDir();
+        o.UserConfigDir = dir->filePath("user");
+        o.DocDir = docDir;
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        TMainForm form(std::move(o));
+        const QString besideProgram = QDir(programDir()).filePath("User Manual.pdf");
+        const QString installed = QDir(docDir).filePath("User Manual.pdf");
+
+        // Neither folder has it: the message says where it looked.
+        form.ActionHelpUserManual->trigger();
+        QVERIFY(dialogs->opened.isEmpty());
+        QCOMPARE(dialogs->warnings.size(), 1);
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(programDir())));
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(docDir)));
+
+        WriteAll(installed, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened, QStringList{installed});
+
+        WriteAll(besideProgram, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened.last(), besideProgram);
+        QCOMPARE(dialogs->warnings.size(), 1);
+    }
+
+    void installedProgramLooksInTheSharedDocFolder() {
+        TMainForm::Options o;
+        o.ProgramDir = QStringLiteral("/usr/bin");
+        o.UserConfigDir = dir->filePath("user");
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        o.KeepLayout = false;
+        TMainForm form(std::move(o));
+        QCOMPARE(form.ManualFolders(),
+                 QStringList({QDir::toNativeSeparators("/usr/bin"),
+                              QDir::toNativeSeparators("/usr/share/doc/ql7350s")}));
     }
 
     void permissionHintIsShownOnce() {
