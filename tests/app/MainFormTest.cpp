@@ -18,12 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -538,6 +540,71 @@ private slots:
         QCOMPARE(form.ManualFolders(),
                  QStringList({QDir::toNativeSeparators("/usr/bin"),
                               QDir::toNativeSeparators("/usr/share/doc/ql7350s")}));
+    }
+
+    void layoutSurvivesARestartAndResetLayoutGivesTheStartUpOne() {
+        QRect chartRect;
+        {
+            auto form = MakeShown(false);
+            QVERIFY(form);
+            form->resize(1100, 780);
+            const QRect screen = form->screen()->availableGeometry();
+            chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
+            DockForms[3]->ManualFloat(chartRect);
+            chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
+            form->ActionViewLCD->trigger();                // hidden
+            form->close();
+        }
+        QVERIFY(QFileInfo(QDir(programDir()).filePath("Layout.json")).isFile());
+
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(form->size(), QSize(1100, 780));
+        QVERIFY(DockForms[3]->IsFloating());
+        QCOMPARE(DockForms[3]->Frame()->geometry(), chartRect);
+        QVERIFY(DockForms[0]->isHidden());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewRecord->isChecked());
+
+        form->ActionResetLayout->trigger();
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[2]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[1]->HostDockPanel(), form->LeftDockPanel());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(DockForms[size_t(i)]->isVisible());
+        QVERIFY(DockForms[4]->isHidden() && DockForms[5]->isHidden());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 400);
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    void unusableLayoutFileGivesTheStartUpLayout_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("junk bytes") << QByteArray("\xff\xfe{[junk\x01") << false;
+        QTest::newRow("a JSON list") << QByteArray("[1,2,3]") << false;
+        QTest::newRow("a layout of another version")
+            << QByteArray(R"({"version":9,"windows":{}})") << false;
+        QTest::newRow("a FIFO") << QByteArray() << true;
+    }
+    void unusableLayoutFileGivesTheStartUpLayout() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, warned);
+        const QString path = QDir(programDir()).filePath("Layout.json");
+        if (content.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            WriteAll(path, content);
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QVERIFY(DockForms[0]->isVisible() && DockForms[3]->isVisible());
+        QCOMPARE(dialogs->warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(path)));
     }
 
     void permissionHintIsShownOnce() {
