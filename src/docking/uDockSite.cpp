@@ -598,7 +598,9 @@ void TDockArea::RestorePanelSizes(int leftWidth, int bottomHeight) {
     const bool left = FLeft->VisibleDockClientCount() > 0;
     FVSplitter->setVisible(left);
     FLeftWidth = left ? ClampLeftWidth(leftWidth > 0 ? leftWidth : FMainForm->width() / 4) : 0;
-    FUserLeftWidth = left && leftWidth > 0 ? FLeftWidth : 0;
+    // Remembered as asked: the area may not have its final width yet (a layout
+    // restored before the main window is shown), and resizing clamps it again.
+    FUserLeftWidth = left && leftWidth > 0 ? leftWidth : 0;
     const bool bottom = FBottom->VisibleDockClientCount() > 0;
     FHSplitter->setVisible(bottom);
     FBottomHeight =

@@ -552,6 +552,7 @@ private slots:
             chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
             DockForms[3]->ManualFloat(chartRect);
             chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
+            form->DockArea()->SetLeftWidth(321); // as the user's splitter drag leaves it
             form->ActionViewLCD->trigger();                // hidden
             form->close();
         }
@@ -560,6 +561,7 @@ private slots:
         auto form = MakeShown(false);
         QVERIFY(form);
         QCOMPARE(form->size(), QSize(1100, 780));
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 321);
         QVERIFY(DockForms[3]->IsFloating());
         QCOMPARE(DockForms[3]->Frame()->geometry(), chartRect);
         QVERIFY(DockForms[0]->isHidden());
