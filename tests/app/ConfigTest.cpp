@@ -289,8 +289,9 @@ TEST_F(ConfigFileTest, WhatIsNoSmallRegularFileIsNamedLeftAloneAndGivesTheDefaul
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.isFile(), before.isFile());
-        if (before.isFile() && !before.isSymLink())
+        if (before.isFile() && !before.isSymLink()) {
             EXPECT_EQ(after.size(), before.size());
+        }
     }
 }
 
