@@ -16,7 +16,6 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -66,6 +65,16 @@ std::optional<int> WholeNumber(const QJsonValue& v, int lowest, int highest) {
     if (!std::isfinite(d) || d != std::floor(d) || d < lowest || d > highest)
         return std::nullopt;
     return int(d);
+}
+
+// The windows of a tiling, in order.
+QList<TDockableForm*> Leaves(const TDockTile& tile) {
+    if (tile.IsLeaf())
+        return {tile.form};
+    QList<TDockableForm*> leaves;
+    for (const TDockTile& child : tile.children)
+        leaves << Leaves(child);
+    return leaves;
 }
 
 struct TParsedHost {
@@ -240,7 +249,7 @@ private:
                 if (!tiling)
                     return false;
                 host.tiling = *tiling;
-                CollectLeaves(host.tiling, members);
+                members = Leaves(host.tiling);
             }
             // A host holds two windows or more; with one known window left, that
             // window floats where the host was.
@@ -250,13 +259,6 @@ private:
                 out.hosts.push_back(std::move(host));
         }
         return true;
-    }
-
-    static void CollectLeaves(const TDockTile& tile, QList<TDockableForm*>& leaves) {
-        if (tile.IsLeaf())
-            leaves << tile.form;
-        for (const TDockTile& child : tile.children)
-            CollectLeaves(child, leaves);
     }
 
     bool Windows(const QJsonObject& layout, TParsedLayout& out) {
@@ -457,15 +459,7 @@ bool RestoreDockLayout(TDockArea& area, const TNamedDockForms& forms, const QJso
     TDockPanel* panels[] = {area.LeftDockPanel(), area.BottomDockPanel(), area.Panel1()};
     QList<std::pair<QPointer<TDockSite>, TDockTile>> tilings;
     auto restoreTiling = [&](TDockSite* site, const TDockTile& tiling) {
-        QList<TDockableForm*> leaves;
-        std::function<void(const TDockTile&)> collect = [&](const TDockTile& t) {
-            if (t.IsLeaf())
-                leaves << t.form;
-            for (const TDockTile& c : t.children)
-                collect(c);
-        };
-        collect(tiling);
-        for (TDockableForm* form : std::as_const(leaves))
+        for (TDockableForm* form : Leaves(tiling))
             GiveUndockedSize(form, *parsed);
         site->RestoreTiling(tiling);
         tilings.append({site, tiling});
@@ -485,15 +479,7 @@ bool RestoreDockLayout(TDockArea& area, const TNamedDockForms& forms, const QJso
             }
             currentPages.append({host, saved.current});
         } else {
-            TDockableForm* first = nullptr;
-            std::function<void(const TDockTile&)> findFirst = [&](const TDockTile& t) {
-                if (t.IsLeaf() && !first)
-                    first = t.form;
-                for (const TDockTile& c : t.children)
-                    findFirst(c);
-            };
-            findFirst(saved.tiling);
-            auto* host = new TConjoinDockHost(OwnerOf(first));
+            auto* host = new TConjoinDockHost(OwnerOf(Leaves(saved.tiling).first()));
             host->setGeometry(PullOntoScreen(saved.rect));
             restoreTiling(host->Site(), saved.tiling);
         }
