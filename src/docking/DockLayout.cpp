@@ -388,7 +388,8 @@ QJsonObject SaveDockLayout(const TDockArea& area, const TNamedDockForms& forms) 
         if (form->UndockedSize().isValid() && !form->UndockedSize().isEmpty())
             w[QLatin1String("undocked")] =
                 QJsonArray{form->UndockedWidth(), form->UndockedHeight()};
-        if (form->IsFloating())
+        // A window never placed (a browser not opened yet) keeps its first-show rule.
+        if (form->IsFloating() && form->HasFloatingPlace())
             w[QLatin1String("floating")] = RectJson(form->Frame()->geometry());
         windows[name] = w;
 

@@ -178,6 +178,20 @@ private slots:
         QTRY_COMPARE(splitter->sizes(), sizes);
     }
 
+    void aWindowNeverShownStillOpensCentredOnItsOwner() {
+        QJsonObject saved;
+        {
+            Desk a; // the browsers were never opened
+            saved = SaveDockLayout(*a.area, a.forms);
+        }
+        Desk b;
+        QVERIFY(RestoreDockLayout(*b.area, b.forms, saved));
+        TDockableForm* trend = b.Form("Trend");
+        QVERIFY(trend->IsFloating() && trend->isHidden());
+        ShowDockableForm(trend);
+        QCOMPARE(trend->Frame()->geometry().center(), b.window.frameGeometry().center());
+    }
+
     void brokenLayoutsChangeNothing_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("empty object") << QByteArray("{}");
