@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "DockLayout.h"
 #include "DockingUtils.h"
 #include "SettingLinks.h"
 #include "SimulatedBridge.h"
@@ -25,7 +26,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -72,7 +76,12 @@ TMainForm::TMainForm(Options options, QWidget* parent)
               options.UserConfigDir.isEmpty()
                   ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                   : options.UserConfigDir),
-      FProgramDir(ProgramDirOf(options)) {
+      FLayoutFile(FConfig.Sibling(QStringLiteral("Layout.json"))),
+      FProgramDir(ProgramDirOf(options)),
+      FDocDir(options.DocDir.isEmpty()
+                  ? QDir::cleanPath(FProgramDir + QStringLiteral("/../share/doc/ql7350s"))
+                  : options.DocDir),
+      FKeepLayout(options.KeepLayout) {
     if (!FDialogs)
         FDialogs = std::make_shared<TQtUserDialogs>();
     FToolWindowBoxes = std::make_unique<TToolWindowBoxes>(*FDialogs);
@@ -137,6 +146,8 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         if (const auto error = FConfig.SaveChart({FfrmChart->FitToData(), FfrmChart->TimeAxis()}))
             FDialogs->Warning(this, *error);
     });
+    if (FKeepLayout)
+        RestoreLayout();
 
     ActionConnectUpdate();
     ActionViewUpdate();
@@ -210,6 +221,9 @@ void TMainForm::CreateActions() {
                          ActionIcon(this, "preferences-system", QStyle::SP_FileDialogInfoView));
     ActionHelpUserManual = make(QStringLiteral("User &Manual"), "Help", 0,
                                 ActionIcon(this, "help-contents", QStyle::SP_DialogHelpButton));
+    ActionResetLayout = make(QStringLiteral("Reset layout"), "View", 0,
+                             ActionIcon(this, "view-restore", QStyle::SP_BrowserReload));
+    connect(ActionResetLayout, &QAction::triggered, this, &TMainForm::ActionResetLayoutExecute);
 
     ActionConnect->setCheckable(true);
     for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
@@ -235,6 +249,8 @@ void TMainForm::CreateMenusAndToolBar() {
     }
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
+    view->addSeparator();
+    view->addAction(ActionResetLayout);
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
 
     ToolBar1 = new QToolBar(QStringLiteral("Main toolbar"), this);
@@ -299,33 +315,17 @@ void TMainForm::CreateToolWindows() {
     // two browsers, which the setting window opens later.
     FfrmRecord = new TfrmRecord(this);
     EnterDockForm(1, FfrmRecord);
-    FfrmRecord->ManualDock(LeftDockPanel(), TDockAlign::Client);
-    FfrmRecord->show();
-
     FfrmLCD = new TfrmLCD(this);
     EnterDockForm(0, FfrmLCD);
-    FfrmLCD->ManualDock(LeftDockPanel(), TDockAlign::Top);
-    FfrmLCD->show();
-
     FfrmChart = new TfrmChart(this);
     EnterDockForm(3, FfrmChart);
-    FfrmChart->ManualDock(Panel1(), TDockAlign::Client);
-    FfrmChart->show();
-
     FfrmSetting = new TfrmSetting(this);
     EnterDockForm(2, FfrmSetting);
-    FfrmSetting->ManualDock(Panel1(), TDockAlign::Top);
-    FfrmSetting->show();
-
-    LeftDockPanel()->ResetBounds();
-    Panel1()->ResetBounds();
-
     FfrmSave = new TfrmSave(this);
     EnterDockForm(4, FfrmSave);
-    FfrmSave->hide();
     FfrmTrend = new TfrmTrend(this);
     EnterDockForm(5, FfrmTrend);
-    FfrmTrend->hide();
+    PlaceToolWindows();
 
     // The windows that talk to each other directly.
     FfrmLCD->SetSettingWindow(FfrmSetting);
@@ -361,6 +361,82 @@ void TMainForm::CreateStatusBar() {
 
 void TMainForm::ShowRowLimit() {
     StatusBar1->SetRowLimit(FfrmRecord->Record_IsInfinite() ? 0 : FfrmRecord->Record_Points());
+}
+
+void TMainForm::PlaceToolWindows() {
+    FfrmRecord->ManualDock(LeftDockPanel(), TDockAlign::Client);
+    FfrmRecord->show();
+    FfrmLCD->ManualDock(LeftDockPanel(), TDockAlign::Top);
+    FfrmLCD->show();
+    FfrmChart->ManualDock(Panel1(), TDockAlign::Client);
+    FfrmChart->show();
+    FfrmSetting->ManualDock(Panel1(), TDockAlign::Top);
+    FfrmSetting->show();
+    LeftDockPanel()->ResetBounds();
+    Panel1()->ResetBounds();
+    FfrmSave->hide();
+    FfrmTrend->hide();
+}
+
+QList<std::pair<QString, TDockableForm*>> TMainForm::NamedDockForms() const {
+    // Names in the layout file; they must stay the same from version to version.
+    static const char* const names[DockFormCount] = {"LCD",   "Record", "Setting",
+                                                     "Chart", "Save",   "Trend"};
+    QList<std::pair<QString, TDockableForm*>> forms;
+    for (int i = 0; i < DockFormCount; ++i)
+        forms.append({QString::fromLatin1(names[i]), DockForms[size_t(i)].data()});
+    return forms;
+}
+
+bool TMainForm::SaveLayout() {
+    QJsonObject layout = SaveDockLayout(*FDockArea, NamedDockForms());
+    layout[QLatin1String("mainWindow")] = QString::fromLatin1(saveGeometry().toBase64());
+    const QByteArray text = QJsonDocument(layout).toJson(QJsonDocument::Indented);
+    if (const auto error = FLayoutFile.SaveBytes(text)) {
+        FDialogs->Warning(this, *error);
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::RestoreLayout() {
+    QString warning;
+    const QByteArray text = FLayoutFile.LoadBytes(&warning);
+    WarnOnce(warning);
+    if (text.isEmpty())
+        return false;
+    // Our own file: a broken one (an old version, a crash while writing it by
+    // other means, an edit) is not worth a message; the start-up layout stays.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject layout = doc.object();
+    const QByteArray geometry =
+        QByteArray::fromBase64(layout.value(QLatin1String("mainWindow")).toString().toLatin1());
+    // Qt puts a window saved on a screen that is gone back onto one that is there.
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!RestoreDockLayout(*FDockArea, NamedDockForms(), layout)) {
+        return false;
+    }
+    ActionViewUpdate();
+    return true;
+}
+
+void TMainForm::ActionResetLayoutExecute() {
+    ClearDockLayout(*FDockArea, NamedDockForms());
+    PlaceToolWindows();
+    // What a start-up gives once the window is shown: the left panel 400 wide.
+    FDockArea->FormResize();
+    ActionViewUpdate();
+}
+
+void TMainForm::WarnOnce(const QString& text) {
+    if (text.isEmpty() || FWarningsShown.contains(text))
+        return;
+    FWarningsShown << text;
+    FDialogs->Warning(this, text);
 }
 
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
@@ -504,9 +580,23 @@ void TMainForm::ActionSimMeterExecute() {
     FfrmSimMeter->activateWindow();
 }
 
+QStringList TMainForm::ManualFolders() const {
+    return {QDir::toNativeSeparators(FProgramDir), QDir::toNativeSeparators(FDocDir)};
+}
+
 void TMainForm::ActionHelpUserManualExecute() {
-    // A missing file or viewer is not reported: the desktop says so if it can.
-    FDialogs->OpenDocument(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf")));
+    const QString name = QStringLiteral("User Manual.pdf");
+    // Next to the program first (a build folder or an unpacked copy), then where
+    // the package installs it. A missing viewer is the desktop's to report.
+    for (const QString& folder : ManualFolders()) {
+        const QString path = QDir(QDir::fromNativeSeparators(folder)).filePath(name);
+        if (QFileInfo(path).isFile()) {
+            FDialogs->OpenDocument(path);
+            return;
+        }
+    }
+    FDialogs->Warning(this, QStringLiteral("The user manual \"%1\" was not found. Looked in:\n%2")
+                                .arg(name, ManualFolders().join(QLatin1Char('\n'))));
 }
 
 void TMainForm::ActionExitExecute() {
@@ -514,7 +604,9 @@ void TMainForm::ActionExitExecute() {
 }
 
 void TMainForm::LoadConfig() {
-    const TRecordConfig c = FConfig.Load();
+    QString warning;
+    const TRecordConfig c = FConfig.Load(&warning);
+    WarnOnce(warning);
     FfrmRecord->SetRecord_IsInfinite(c.IsInfinite);
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
@@ -562,6 +654,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // command while disconnected simply fails at the bridge.
     FCommander->CMD_GetData(true);
     CP21101->Disconnect();
+    if (FKeepLayout)
+        SaveLayout();
     QMainWindow::closeEvent(event);
 }
 

@@ -18,12 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -125,9 +127,9 @@ private slots:
                 items << a->text();
             menus << m->text() + ": " + items.join(", ");
         }
-        QCOMPARE(menus,
-                 QStringList({"&File: &Options, E&xit", "&Device: &Connect",
-                              "&View: &LCD, &Record, Chart, Setting", "&Help: User &Manual"}));
+        QCOMPARE(menus, QStringList({"&File: &Options, E&xit", "&Device: &Connect",
+                                     "&View: &LCD, &Record, Chart, Setting, , Reset layout",
+                                     "&Help: User &Manual"}));
 
         struct Expect {
             QAction* action;
@@ -461,14 +463,22 @@ private slots:
         QCOMPARE(form->frmRecord()->Rate(), 0);
     }
 
-    void failedSaveTellsWhichFile() {
+    void folderNamedConfigIsNamedAtStartAndSaveFailsWithItsName() {
         QVERIFY(QDir().mkpath(configPath())); // a folder in the file's place
         auto form = Make(false);
-        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
-        form->ActionOptions->trigger();
+        // Start-up: the defaults, and a warning that names what was not read.
         QCOMPARE(dialogs->warnings.size(), 1);
         QVERIFY2(dialogs->warnings.first().contains(QDir::toNativeSeparators(configPath())),
                  qPrintable(dialogs->warnings.first()));
+        QCOMPARE(form->frmRecord()->Record_Points(), 5000);
+
+        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
+        form->ActionOptions->trigger();
+        // The same start-up warning is not repeated; the failed save is reported.
+        QCOMPARE(dialogs->warnings.size(), 2);
+        QVERIFY2(dialogs->warnings.last().contains(QDir::toNativeSeparators(configPath())),
+                 qPrintable(dialogs->warnings.last()));
+        QVERIFY(QFileInfo(configPath()).isDir());
     }
 
     void disconnectDropsAHalfReceivedFrame() {
@@ -487,11 +497,116 @@ private slots:
         QCOMPARE(dialogs->questions.size(), 1);
     }
 
-    void userManualIsTheProgramFoldersPdf() {
-        auto form = Make(false);
-        form->ActionHelpUserManual->trigger();
-        QCOMPARE(dialogs->opened, QStringList{QDir(programDir()).filePath("User Manual.pdf")});
-        QVERIFY(dialogs->warnings.isEmpty()); // a missing file is not reported
+    void userManualIsLookedForNextToTheProgramThenInTheDocFolder() {
+        const QString docDir = dir->filePath("doc");
+        QVERIFY(QDir().mkpath(docDir));
+        TMainForm::Options o;
+        o.ProgramDir = programDir();
+        o.UserConfigDir = dir->filePath("user");
+        o.DocDir = docDir;
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        TMainForm form(std::move(o));
+        const QString besideProgram = QDir(programDir()).filePath("User Manual.pdf");
+        const QString installed = QDir(docDir).filePath("User Manual.pdf");
+
+        // Neither folder has it: the message says where it looked.
+        form.ActionHelpUserManual->trigger();
+        QVERIFY(dialogs->opened.isEmpty());
+        QCOMPARE(dialogs->warnings.size(), 1);
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(programDir())));
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(docDir)));
+
+        WriteAll(installed, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened, QStringList{installed});
+
+        WriteAll(besideProgram, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened.last(), besideProgram);
+        QCOMPARE(dialogs->warnings.size(), 1);
+    }
+
+    void installedProgramLooksInTheSharedDocFolder() {
+        TMainForm::Options o;
+        o.ProgramDir = QStringLiteral("/usr/bin");
+        o.UserConfigDir = dir->filePath("user");
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        o.KeepLayout = false;
+        TMainForm form(std::move(o));
+        QCOMPARE(form.ManualFolders(),
+                 QStringList({QDir::toNativeSeparators("/usr/bin"),
+                              QDir::toNativeSeparators("/usr/share/doc/ql7350s")}));
+    }
+
+    void layoutSurvivesARestartAndResetLayoutGivesTheStartUpOne() {
+        QRect chartRect;
+        {
+            auto form = MakeShown(false);
+            QVERIFY(form);
+            form->resize(1100, 780);
+            const QRect screen = form->screen()->availableGeometry();
+            chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
+            DockForms[3]->ManualFloat(chartRect);
+            chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
+            form->DockArea()->SetLeftWidth(321); // as the user's splitter drag leaves it
+            form->ActionViewLCD->trigger();                // hidden
+            form->close();
+        }
+        QVERIFY(QFileInfo(QDir(programDir()).filePath("Layout.json")).isFile());
+
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(form->size(), QSize(1100, 780));
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 321);
+        QVERIFY(DockForms[3]->IsFloating());
+        QCOMPARE(DockForms[3]->Frame()->geometry(), chartRect);
+        QVERIFY(DockForms[0]->isHidden());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewRecord->isChecked());
+
+        form->ActionResetLayout->trigger();
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[2]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[1]->HostDockPanel(), form->LeftDockPanel());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(DockForms[size_t(i)]->isVisible());
+        QVERIFY(DockForms[4]->isHidden() && DockForms[5]->isHidden());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 400);
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    void unusableLayoutFileGivesTheStartUpLayout_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("junk bytes") << QByteArray("\xff\xfe{[junk\x01") << false;
+        QTest::newRow("a JSON list") << QByteArray("[1,2,3]") << false;
+        QTest::newRow("a layout of another version")
+            << QByteArray(R"({"version":9,"windows":{}})") << false;
+        QTest::newRow("a FIFO") << QByteArray() << true;
+    }
+    void unusableLayoutFileGivesTheStartUpLayout() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, warned);
+        const QString path = QDir(programDir()).filePath("Layout.json");
+        if (content.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            WriteAll(path, content);
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QVERIFY(DockForms[0]->isVisible() && DockForms[3]->isVisible());
+        QCOMPARE(dialogs->warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(path)));
     }
 
     void permissionHintIsShownOnce() {
