@@ -137,7 +137,7 @@ TCP2110::~TCP2110() {
         if (FReadThread || FHandle)
             Disconnect();
     }
-    FApi.reset(); // the library is unloaded last
+    FApi.reset(); // the library is unloaded last (or by an abandoned read thread)
 }
 
 bool TCP2110::HotPlugUsesUdev() const {
@@ -295,15 +295,16 @@ bool TCP2110::Connect() {
     FManufacturer = OpenedString(kHidUartManufacturer, FManufacturer);
     FProduct = OpenedString(kHidUartProduct, FProduct);
 
-    HidUart* api = FApi.get();
+    std::shared_ptr<HidUart> api = FApi;
     void* handle = FHandle;
     auto read = [api, handle](std::uint8_t* buffer, std::uint32_t size, std::uint32_t* got) {
         return api->Read(handle, buffer, size, got);
     };
     auto post = [this] { PostDelivery(); };
+    auto release = [api, handle] { api->Close(handle); };
     try {
-        FReadThread =
-            std::make_unique<TReadThread>(read, post, std::chrono::milliseconds(FReadTimeInterval));
+        FReadThread = std::make_unique<TReadThread>(
+            read, post, std::chrono::milliseconds(FReadTimeInterval), release);
     } catch (const std::system_error&) {
         CloseDevice();
         throw std::runtime_error("Failed to Create Thread!");
@@ -353,8 +354,9 @@ bool TCP2110::Disconnect() {
     if (FDisconnecting)
         return false;
     FDisconnecting = true;
+    bool threadEnded = true;
     if (std::unique_ptr<TReadThread> thread = std::move(FReadThread)) {
-        thread->Stop([this](const std::uint8_t* data, std::uint32_t size) {
+        threadEnded = thread->Stop([this](const std::uint8_t* data, std::uint32_t size) {
             emit OnReceiveData(data, size);
         });
     }
@@ -362,7 +364,9 @@ bool TCP2110::Disconnect() {
     {
         std::lock_guard lock(FHandleMutex);
         if (FHandle) {
-            closed = FApi->Close(FHandle) == kHidUartSuccess;
+            // A read stuck in the library keeps the handle until it returns;
+            // its thread closes the device then. The connection ends now.
+            closed = !threadEnded || FApi->Close(FHandle) == kHidUartSuccess;
             FHandle = nullptr;
         }
     }

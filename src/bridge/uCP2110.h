@@ -167,7 +167,9 @@ private:
 
     TCP2110Options FOptions;
     const int FDeliveryEventType;
-    std::unique_ptr<ql::bridge::HidUart> FApi;
+    // Shared with a read thread that a stop had to abandon inside a read: it
+    // still needs the backend to close the device once the read returns.
+    std::shared_ptr<ql::bridge::HidUart> FApi;
     QString FBackendName = QStringLiteral("none");
     ql::bridge::HotPlugMonitor* FHotPlug = nullptr;
     std::unique_ptr<ql::bridge::TReadThread> FReadThread;

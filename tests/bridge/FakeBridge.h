@@ -39,6 +39,10 @@ public:
         Resolve(clearLog_, "FakeBridge_ClearLog");
         Resolve(written_, "FakeBridge_Written");
         Resolve(openHandles_, "FakeBridge_OpenHandles");
+        Resolve(setReadBlock_, "FakeBridge_SetReadBlock");
+        Resolve(releaseReads_, "FakeBridge_ReleaseReads");
+        Resolve(readsInFlight_, "FakeBridge_ReadsInFlight");
+        Resolve(closesDuringRead_, "FakeBridge_ClosesDuringRead");
         reset_();
     }
     ~FakeBridge() { library_.unload(); }
@@ -62,6 +66,11 @@ public:
     uint32_t ReadsQueued() { return readsQueued_(); }
     int32_t MaxReadsInFlight() { return maxReadsInFlight_(); }
     int32_t OpenHandles() { return openHandles_(); }
+    // Later reads block `ms` (negative: until ReleaseReads), then serve a queued read.
+    void SetReadBlock(int32_t ms) { setReadBlock_(ms); }
+    void ReleaseReads() { releaseReads_(); }
+    int32_t ReadsInFlight() { return readsInFlight_(); }
+    int32_t ClosesDuringRead() { return closesDuringRead_(); }
     void ClearLog() { clearLog_(); }
     std::vector<std::string> Log() {
         std::string text(log_(nullptr, 0) + 1, '\0');
@@ -112,4 +121,8 @@ private:
     void (*clearLog_)() = nullptr;
     uint32_t (*written_)(uint8_t*, uint32_t) = nullptr;
     int32_t (*openHandles_)() = nullptr;
+    void (*setReadBlock_)(int32_t) = nullptr;
+    void (*releaseReads_)() = nullptr;
+    int32_t (*readsInFlight_)() = nullptr;
+    int32_t (*closesDuringRead_)() = nullptr;
 };
