@@ -164,6 +164,10 @@ private:
     QStringList BackendPaths();
     void Arrival(const QString& path);
     void Removal(const QString& path);
+    // Adds the listed bridges (factory ids) that the list lacks.
+    void ListArrivedBridges();
+    // Drops the entry with this path; false when there was none.
+    bool ForgetPath(const QString& path);
 
     TCP2110Options FOptions;
     const int FDeliveryEventType;

@@ -163,7 +163,9 @@ TEST_P(SlowBridge, DisconnectNeverWaitsForAStuckRead) {
         EXPECT_EQ(events->chunks, expected);
     }
 
-    fake.ReleaseReads();
+    // A timed read returns by itself, with the data queued for it.
+    if (blockMs == kForever)
+        fake.ReleaseReads();
     ASSERT_TRUE(WaitFor([&] { return fake.OpenHandles() == 0; }, 20000));
     Spin(20);
     EXPECT_EQ(events->names, namesAtStop) << "nothing is delivered after the stop";
