@@ -16,6 +16,8 @@ const QByteArray kPoints = "Points";
 const QByteArray kRate = "Rate";
 const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QString kFileName = QStringLiteral("Config.ini");
+const QByteArray kConnectionSection = "Connection";
+const QByteArray kAutoReconnect = "AutoReconnect";
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -187,6 +189,15 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
 }
 
+bool ReadAutoReconnect(const TIniText& ini) {
+    const auto raw = ini.Value(kConnectionSection, kAutoReconnect);
+    return !raw || ParseWholeNumber(*raw).value_or(1) != 0;
+}
+
+void WriteAutoReconnect(TIniText& ini, bool on) {
+    ini.SetValue(kConnectionSection, kAutoReconnect, on ? "1" : "0");
+}
+
 TConfigFile::TConfigFile(QString programDir, QString userDir, DirWritable dirWritable)
     : FProgramDir(std::move(programDir)), FUserDir(std::move(userDir)),
       FDirWritable(std::move(dirWritable)) {
@@ -223,14 +234,33 @@ QString TConfigFile::ReadPath() const {
     return QFileInfo::exists(ProgramFile()) ? ProgramFile() : target;
 }
 
-TRecordConfig TConfigFile::Load() const {
+TIniText TConfigFile::Read() const {
     QFile f(ReadPath());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return ReadRecordConfig(TIniText(f.readAll()));
+    return TIniText(f.readAll());
+}
+
+TRecordConfig TConfigFile::Load() const {
+    return ReadRecordConfig(Read());
+}
+
+bool TConfigFile::LoadAutoReconnect() const {
+    return ReadAutoReconnect(Read());
 }
 
 std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
+    return Write([&](TIniText& ini) { WriteRecordConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::Save(const TRecordConfig& config, bool autoReconnect) const {
+    return Write([&](TIniText& ini) {
+        WriteRecordConfig(ini, config);
+        WriteAutoReconnect(ini, autoReconnect);
+    });
+}
+
+std::optional<QString> TConfigFile::Write(const std::function<void(TIniText&)>& edit) const {
     const QString source = ReadPath();
     const QString target = WritePath();
     auto failure = [&](const QString& path, const QString& why) {
@@ -251,7 +281,7 @@ std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
         old = in.readAll();
     }
     TIniText ini(old);
-    WriteRecordConfig(ini, config);
+    edit(ini);
 
     const QString dir = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(dir))

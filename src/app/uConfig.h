@@ -58,6 +58,12 @@ std::optional<qint32> ParseWholeNumber(const QByteArray& text);
 TRecordConfig ReadRecordConfig(const TIniText& ini);
 void WriteRecordConfig(TIniText& ini, const TRecordConfig& config);
 
+// Whether the program reconnects by itself when the bridge in use comes back
+// after a brief drop-out: section "Connection", key "AutoReconnect"; on unless
+// the file says 0.
+bool ReadAutoReconnect(const TIniText& ini);
+void WriteAutoReconnect(TIniText& ini, bool on);
+
 // Where Config.ini is read from and written to. The program's folder holds it
 // while that folder is writable; otherwise (an installed program) the per-user
 // configuration folder does, and a file already next to the program is still
@@ -76,11 +82,16 @@ public:
 
     // Never fails: an unreadable file gives the defaults.
     TRecordConfig Load() const;
+    bool LoadAutoReconnect() const;
     // Writes the four keys, keeping everything else the file holds. On failure
     // returns a sentence naming the file and the reason; the file is unchanged.
     std::optional<QString> Save(const TRecordConfig& config) const;
+    // The same, with the reconnect setting as well.
+    std::optional<QString> Save(const TRecordConfig& config, bool autoReconnect) const;
 
 private:
+    TIniText Read() const;
+    std::optional<QString> Write(const std::function<void(TIniText&)>& edit) const;
     QString ProgramFile() const;
     QString UserFile() const;
 

@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QToolBar;
+class TBridgeReconnect;
 class TCommander;
 class TDockArea;
 class TDockPanel;
@@ -62,6 +63,7 @@ public:
 
     TCP2110* CP21101 = nullptr;
     TCommander* Commander() const { return FCommander.get(); }
+    TBridgeReconnect* Reconnect() const { return FReconnect; }
     TDockArea* DockArea() const { return FDockArea; }
     TDockPanel* LeftDockPanel() const;
     TDockPanel* BottomDockPanel() const;
@@ -119,6 +121,7 @@ private:
     void ViewWindow(int tag);
     // The bridge explains once why the user may not open it (the udev rule).
     void ShowAccessDenied(const QString& text);
+    void ShowRemovalMessage();
 
     class TToolWindowBoxes;
     std::shared_ptr<TUserDialogs> FDialogs;
@@ -129,6 +132,7 @@ private:
     QString FProgramDir;
     TDockArea* FDockArea = nullptr;
     QToolBar* FDeviceBar = nullptr;
+    TBridgeReconnect* FReconnect = nullptr;
 
     QPointer<TfrmLCD> FfrmLCD;
     QPointer<TfrmRecord> FfrmRecord;
