@@ -85,6 +85,9 @@ public:
 
     bool Connect();
     bool ConnectDevice();
+    // Stops reading and closes the device; true when the library closed it.
+    // It never waits long for a read stuck in the library: that read's thread
+    // is left to close the device once the read returns (counted as closed).
     bool Disconnect();
     // Any thread. One write of the bytes; false when no device is open.
     bool Transmit(const std::uint8_t* Data, std::uint32_t BytesToWrite, std::uint32_t& BytesWrite);

@@ -7,7 +7,6 @@
 
 #include "BridgeEvents.h"
 #include "FakeBridge.h"
-#include "FakeHid.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -62,15 +61,9 @@ class SlowBridge : public ::testing::TestWithParam<std::tuple<int, Phase>> {
 protected:
     void SetUp() override {
         fake.AddBridge("A", "/dev/hidraw1");
-        TCP2110Options options;
-        options.libraryFolder = fake.Folder();
-        options.hotPlug = false;
-        options.hidSystem = std::make_shared<FakeHidSystem>();
-        bridge = std::make_unique<TCP2110>(nullptr, options);
+        bridge = fake.MakeBridge();
         events = std::make_unique<BridgeEvents>(*bridge);
         QCoreApplication::processEvents();
-        bridge->SetReadTimeOuts(50);
-        bridge->SetReadTimeInterval(10);
     }
 
     // Lets a read blocked forever go and waits until the thread has closed
@@ -188,13 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SlowBridgeExit, TheBridgeGoesWhileItsReadIsStuck) {
     FakeBridge fake;
     fake.AddBridge("A", "/dev/hidraw1");
-    TCP2110Options options;
-    options.libraryFolder = fake.Folder();
-    options.hotPlug = false;
-    options.hidSystem = std::make_shared<FakeHidSystem>();
-    auto bridge = std::make_unique<TCP2110>(nullptr, options);
-    bridge->SetReadTimeOuts(50);
-    bridge->SetReadTimeInterval(10);
+    auto bridge = fake.MakeBridge();
     fake.SetReadBlock(kForever);
     ASSERT_TRUE(bridge->Connect());
     fake.PushRead(0, {6});

@@ -3,7 +3,6 @@
 
 #include "BridgeEvents.h"
 #include "FakeBridge.h"
-#include "FakeHid.h"
 #include "ReadThread.h"
 
 #include <QElapsedTimer>
@@ -22,16 +21,9 @@ class ReadThreadBridge : public ::testing::Test {
 protected:
     void SetUp() override {
         fake.AddBridge("A", "/dev/hidraw1");
-        TCP2110Options options;
-        options.libraryFolder = fake.Folder();
-        options.hotPlug = false;
-        options.hidSystem = std::make_shared<FakeHidSystem>();
-        bridge = std::make_unique<TCP2110>(nullptr, options);
+        bridge = fake.MakeBridge();
         events = std::make_unique<BridgeEvents>(*bridge);
         QCoreApplication::processEvents();
-        bridge->SetReadTimeOuts(50);
-        bridge->SetWriteTimeOuts(100);
-        bridge->SetReadTimeInterval(10);
     }
 
     // Waits, without running the event loop, until the fake has served `n` reads

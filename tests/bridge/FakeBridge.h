@@ -4,13 +4,16 @@
 // "program folder" and steers it through its FakeBridge_* functions. The
 // component under test loads the very same file, so both share its state.
 
+#include "FakeHid.h"
 #include "TestApp.h"
+#include "uCP2110.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +51,20 @@ public:
     ~FakeBridge() { library_.unload(); }
 
     QString Folder() const { return dir_.path(); }
+
+    // A bridge component on this library, without hot-plug watching, read
+    // with the main window's time-outs.
+    std::unique_ptr<TCP2110> MakeBridge() const {
+        TCP2110Options options;
+        options.libraryFolder = Folder();
+        options.hotPlug = false;
+        options.hidSystem = std::make_shared<FakeHidSystem>(); // no real HID, should it be used
+        auto bridge = std::make_unique<TCP2110>(nullptr, options);
+        bridge->SetReadTimeOuts(50);
+        bridge->SetWriteTimeOuts(100);
+        bridge->SetReadTimeInterval(10);
+        return bridge;
+    }
     QString FilePath() const { return dir_.filePath(QStringLiteral("libslabhidtouart.so")); }
 
     void AddDevice(const char* serial, const char* vid, const char* pid, const char* path) {
