@@ -478,7 +478,14 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
-    FReconnect->SetEnabled(FConfig.LoadAutoReconnect());
+    SetAutoReconnect(FConfig.LoadAutoReconnect());
+}
+
+void TMainForm::SetAutoReconnect(bool on) {
+    const bool waiting = FReconnect->Waiting();
+    FReconnect->SetEnabled(on);
+    if (waiting && !FReconnect->Waiting())
+        statusBar()->clearMessage(); // turned off: the notice would wait forever
 }
 
 bool TMainForm::SaveConfig() {
@@ -513,9 +520,7 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRecord_IsInfinite(chosen.IsInfinite);
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
-    FReconnect->SetEnabled(dlg.AutoReconnect());
-    if (!FReconnect->Waiting())
-        statusBar()->clearMessage();
+    SetAutoReconnect(dlg.AutoReconnect());
     SaveConfig();
 }
 

@@ -122,6 +122,7 @@ private:
     // The bridge explains once why the user may not open it (the udev rule).
     void ShowAccessDenied(const QString& text);
     void ShowRemovalMessage();
+    void SetAutoReconnect(bool on);
 
     class TToolWindowBoxes;
     std::shared_ptr<TUserDialogs> FDialogs;

@@ -8,9 +8,11 @@
 #include "SimulatedMeter.h"
 #include "uBridgeReconnect.h"
 #include "uMain.h"
+#include "ufrmOptions.h"
 #include "ufrmRecord.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +145,20 @@ private slots:
         PlugIn("AB0001", "/dev/hidraw1");
         QTest::qWait(3 * int(TBridgeReconnect::kRetryInterval.count()));
         QCOMPARE(form->CP21101->Serial(), QString("CD0002"));
+    }
+
+    void turningTheOptionOffEndsTheWait() {
+        PullOut("/dev/hidraw1");
+        dialogs->exec = [](QDialog& d) {
+            dynamic_cast<TfrmOptions&>(d).ckbAutoReconnect->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        form->ActionOptions->trigger();
+        QVERIFY(!form->Reconnect()->Waiting());
+        QVERIFY(form->statusBar()->currentMessage().isEmpty());
+        PlugIn("AB0001", "/dev/hidraw1");
+        QTest::qWait(3 * int(TBridgeReconnect::kRetryInterval.count()));
+        QVERIFY(!form->CP21101->Connected());
     }
 };
 
