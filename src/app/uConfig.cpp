@@ -23,6 +23,8 @@ const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QByteArray kChartSection = "Chart";
 const QByteArray kFitToData = "FitToData";
 const QByteArray kTimeAxis = "TimeAxis";
+const QByteArray kConnectionSection = "Connection";
+const QByteArray kAutoReconnect = "AutoReconnect";
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -193,6 +195,15 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kPoints, Number(config.Points));
     ini.SetValue(kSection, kRate, Number(config.Rate));
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
+}
+
+bool ReadAutoReconnect(const TIniText& ini) {
+    const auto raw = ini.Value(kConnectionSection, kAutoReconnect);
+    return !raw || ParseWholeNumber(*raw).value_or(1) != 0;
+}
+
+void WriteAutoReconnect(TIniText& ini, bool on) {
+    ini.SetValue(kConnectionSection, kAutoReconnect, on ? "1" : "0");
 }
 
 TChartConfig ReadChartConfig(const TIniText& ini) {
@@ -387,6 +398,17 @@ TChartConfig TConfigFile::LoadChart() const {
 
 std::optional<QString> TConfigFile::SaveChart(const TChartConfig& config) const {
     return Edit([&config](TIniText& ini) { WriteChartConfig(ini, config); });
+}
+
+bool TConfigFile::LoadAutoReconnect() const {
+    return ReadAutoReconnect(LoadText());
+}
+
+std::optional<QString> TConfigFile::Save(const TRecordConfig& config, bool autoReconnect) const {
+    return Edit([&](TIniText& ini) {
+        WriteRecordConfig(ini, config);
+        WriteAutoReconnect(ini, autoReconnect);
+    });
 }
 
 std::optional<QString> TConfigFile::SaveBytes(const QByteArray& bytes) const {

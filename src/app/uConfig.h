@@ -93,6 +93,12 @@ std::optional<QString> WriteSettingsFile(const QString& path, const QByteArray& 
 // /usr/bin and the like: never written to, whoever runs the program.
 bool IsSystemProgramFolder(const QString& dir);
 
+// Whether the program reconnects by itself when the bridge in use comes back
+// after a brief drop-out: section "Connection", key "AutoReconnect"; on unless
+// the file says 0.
+bool ReadAutoReconnect(const TIniText& ini);
+void WriteAutoReconnect(TIniText& ini, bool on);
+
 // Where Config.ini is read from and written to. The program's folder holds it
 // while that folder is writable and no system folder; otherwise (an installed
 // program) the per-user configuration folder does, and a file already next to
@@ -126,6 +132,9 @@ public:
     std::optional<QString> Edit(const std::function<void(TIniText&)>& change) const;
     // Writes the four keys, keeping everything else the file holds.
     std::optional<QString> Save(const TRecordConfig& config) const;
+    // The same, with the reconnect setting of the Connection section as well.
+    std::optional<QString> Save(const TRecordConfig& config, bool autoReconnect) const;
+    bool LoadAutoReconnect() const;
     // The same for the chart's section.
     TChartConfig LoadChart() const;
     std::optional<QString> SaveChart(const TChartConfig& config) const;

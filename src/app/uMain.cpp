@@ -6,11 +6,13 @@
 #include "SimulatedBridge.h"
 #include "SimulatedMeter.h"
 #include "ToolBarAccess.h"
+#include "uBridgeReconnect.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uQL200.h"
 #include "uStatusBar.h"
+#include "uTabHost.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
@@ -45,6 +48,14 @@ namespace {
 // which every Qt build carries: a toolbar button is never blank.
 QIcon ActionIcon(QWidget* w, const char* themeName, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QString::fromLatin1(themeName), w->style()->standardIcon(fallback));
+}
+
+// A tool window counts as shown when it is shown in its host, also on a tab
+// page that is not in front.
+bool ShownInHost(const TDockableForm* w) {
+    if (const TTabDockHost* host = w->HostTab())
+        return !w->isHidden() && host->isVisible();
+    return w->isVisible();
 }
 
 QString ProgramDirOf(const TMainForm::Options& options) {
@@ -120,6 +131,15 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     connect(CP21101, &TCP2110::OnRemoval, this, &TMainForm::CP21101Removal);
     connect(CP21101, &TCP2110::OnDeviceChange, this, &TMainForm::CP21101DeviceChange);
     connect(CP21101, &TCP2110::OnAccessDenied, this, &TMainForm::ShowAccessDenied);
+    FReconnect = new TBridgeReconnect(CP21101, this);
+    connect(FReconnect, &TBridgeReconnect::Reconnected, this, [this](const QString& serial) {
+        statusBar()->showMessage(tr("Bridge %1 is back.").arg(serial), 5000);
+        RefreshDevices();
+    });
+    connect(FReconnect, &TBridgeReconnect::GaveUp, this, [this] {
+        statusBar()->clearMessage();
+        ShowRemovalMessage();
+    });
 
     FDockArea = new TDockArea(this, this);
     setCentralWidget(FDockArea);
@@ -133,6 +153,10 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     FCommander->SetOnSend(
         [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
     FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
+    // Chunks come once a read cycle of the bridge while data flows; a longer
+    // silence in the middle of a frame means the rest of it is not coming.
+    FCommander->SetIdleGap(ql::IdleGapForPolling(
+        std::chrono::milliseconds(CP21101->ReadTimeOuts() + CP21101->ReadTimeInterval())));
     CreateToolWindows();
     CreateStatusBar();
     RefreshDevices();
@@ -445,18 +469,21 @@ bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
 }
 
 void TMainForm::RefreshDevices() {
+    // The bridge in use, or else the one chosen, stays selected while listed.
+    const QString keep = CP21101->Connected() ? CP21101->Serial() : CP21101->DeviceName();
     QStringList serials;
     for (const QString& entry : CP21101->Devices())
         serials << entry.section(QLatin1Char('='), 0, 0);
-    serials.sort();
+    serials.sort(Qt::CaseInsensitive);
     {
         const QSignalBlocker block(cbbDevices);
         cbbDevices->clear();
         cbbDevices->addItems(serials);
     }
     if (!serials.isEmpty()) {
-        cbbDevices->setCurrentIndex(0);
-        CP21101->SetDeviceName(serials.first());
+        const int index = std::max<int>(0, int(serials.indexOf(keep)));
+        cbbDevices->setCurrentIndex(index);
+        CP21101->SetDeviceName(serials.at(index));
     } else {
         CP21101->SetDeviceName(QString());
     }
@@ -478,6 +505,11 @@ void TMainForm::ActionConnectUpdate() {
 }
 
 void TMainForm::ActionConnectExecute() {
+    if (FReconnect->Waiting()) {
+        // The user takes over from the wait for a lost bridge.
+        FReconnect->Cancel();
+        statusBar()->clearMessage();
+    }
     if (!CP21101->Connected()) {
         // The bridge reports a platform failure (no read thread) by throwing;
         // out of a slot that would end the program, so the user is told instead.
@@ -514,6 +546,8 @@ void TMainForm::CP21101Disconnect() {
     FfrmLCD->ShowDisconnected();
     StatusBar1->SetConnection({});
     ActionConnectUpdate();
+    // Bridges plugged in meanwhile show up now.
+    RefreshDevices();
 }
 
 void TMainForm::CP21101ReceiveData(const uint8_t* Data, uint32_t Len) {
@@ -521,6 +555,17 @@ void TMainForm::CP21101ReceiveData(const uint8_t* Data, uint32_t Len) {
 }
 
 void TMainForm::CP21101Removal() {
+    // The bridge in use may only have dropped out for a moment: wait for it
+    // with a notice instead of a box that stops the user.
+    if (CP21101->Connected() && FReconnect->Lost(CP21101->Serial())) {
+        statusBar()->showMessage(TBridgeReconnect::WaitingText(CP21101->Serial()));
+        RefreshDevices();
+        return;
+    }
+    ShowRemovalMessage();
+}
+
+void TMainForm::ShowRemovalMessage() {
     FDialogs->Information(
         this,
         QStringLiteral("Interface cable is not connected properly, please check and re-try."));
@@ -529,9 +574,13 @@ void TMainForm::CP21101Removal() {
 
 void TMainForm::CP21101Arrival() {
     RefreshDevices();
+    FReconnect->DevicesChanged();
 }
 
-void TMainForm::CP21101DeviceChange() {}
+void TMainForm::CP21101DeviceChange() {
+    RefreshDevices();
+    FReconnect->DevicesChanged();
+}
 
 void TMainForm::ShowAccessDenied(const QString& text) {
     if (FPermissionHintShown)
@@ -543,7 +592,7 @@ void TMainForm::ShowAccessDenied(const QString& text) {
 void TMainForm::ActionViewUpdate() {
     for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
         TDockableForm* w = DockForms[static_cast<size_t>(a->data().toInt())];
-        a->setChecked(w && w->isVisible());
+        a->setChecked(w && ShownInHost(w));
     }
 }
 
@@ -556,7 +605,7 @@ void TMainForm::ViewWindow(int tag) {
     TDockableForm* w = DockForms[static_cast<size_t>(tag)];
     if (!w)
         return;
-    if (w->isVisible())
+    if (ShownInHost(w))
         w->hide();
     else
         // Brings it back where it sits: its tab host (page made current), its
@@ -612,6 +661,14 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
     ShowRowLimit();
+    SetAutoReconnect(FConfig.LoadAutoReconnect());
+}
+
+void TMainForm::SetAutoReconnect(bool on) {
+    const bool waiting = FReconnect->Waiting();
+    FReconnect->SetEnabled(on);
+    if (waiting && !FReconnect->Waiting())
+        statusBar()->clearMessage(); // turned off: the notice would wait forever
 }
 
 bool TMainForm::SaveConfig() {
@@ -620,7 +677,7 @@ bool TMainForm::SaveConfig() {
     c.Points = FfrmRecord->Record_Points();
     c.Rate = FfrmRecord->Rate();
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
-    if (const auto error = FConfig.Save(c)) {
+    if (const auto error = FConfig.Save(c, FReconnect->Enabled())) {
         FDialogs->Warning(this, *error);
         return false;
     }
@@ -638,6 +695,7 @@ void TMainForm::ActionOptionsExecute() {
     c.Rate = FfrmRecord->Rate();
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
     dlg.SetConfig(c);
+    dlg.SetAutoReconnect(FReconnect->Enabled());
     if (FDialogs->Exec(dlg) != QDialog::Accepted)
         return;
     const TRecordConfig chosen = dlg.Config();
@@ -646,6 +704,7 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
     ShowRowLimit();
+    SetAutoReconnect(dlg.AutoReconnect());
     SaveConfig();
 }
 

@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QToolBar;
+class TBridgeReconnect;
 class TCommander;
 class TDockArea;
 class TDockPanel;
@@ -88,6 +89,7 @@ public:
 
     TCP2110* CP21101 = nullptr;
     TCommander* Commander() const { return FCommander.get(); }
+    TBridgeReconnect* Reconnect() const { return FReconnect; }
     TDockArea* DockArea() const { return FDockArea; }
     TDockPanel* LeftDockPanel() const;
     TDockPanel* BottomDockPanel() const;
@@ -161,6 +163,8 @@ private:
     void ViewWindow(int tag);
     // The bridge explains once why the user may not open it (the udev rule).
     void ShowAccessDenied(const QString& text);
+    void ShowRemovalMessage();
+    void SetAutoReconnect(bool on);
 
     class TToolWindowBoxes;
     std::shared_ptr<TUserDialogs> FDialogs;
@@ -175,6 +179,7 @@ private:
     QStringList FWarningsShown;
     TDockArea* FDockArea = nullptr;
     QToolBar* FDeviceBar = nullptr;
+    TBridgeReconnect* FReconnect = nullptr;
 
     QPointer<TfrmLCD> FfrmLCD;
     QPointer<TfrmRecord> FfrmRecord;

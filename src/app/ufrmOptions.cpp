@@ -61,6 +61,15 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     grid->setColumnStretch(4, 1);
     grid->setHorizontalSpacing(12);
 
+    auto* connection = new QGroupBox(tr(" Connection "), this);
+    connection->setObjectName(QStringLiteral("GroupBoxConnection"));
+    ckbAutoReconnect =
+        new QCheckBox(tr("Reconnect when the bridge comes back within a minute"), connection);
+    ckbAutoReconnect->setObjectName(QStringLiteral("ckbAutoReconnect"));
+    ckbAutoReconnect->setAccessibleName(tr("Reconnect after a brief USB drop-out"));
+    ckbAutoReconnect->setChecked(true);
+    (new QVBoxLayout(connection))->addWidget(ckbAutoReconnect);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BitBtn1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BitBtn2"));
@@ -69,6 +78,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
+    layout->addWidget(connection);
     layout->addWidget(buttons);
 
     // Either box re-applies the rule; only Infinite decides it.
@@ -100,4 +110,12 @@ TRecordConfig TfrmOptions::Config() const {
     c.Rate = edtSampleRate->value();
     c.IsSkipRepeat = ckbRecordSkip->isChecked();
     return c;
+}
+
+void TfrmOptions::SetAutoReconnect(bool on) {
+    ckbAutoReconnect->setChecked(on);
+}
+
+bool TfrmOptions::AutoReconnect() const {
+    return ckbAutoReconnect->isChecked();
 }

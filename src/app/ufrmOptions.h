@@ -19,6 +19,9 @@ public:
     // clamped, so what OK yields always lies within them.
     void SetConfig(const TRecordConfig& config);
     TRecordConfig Config() const;
+    // Reconnecting by itself after a brief USB drop-out of the bridge in use.
+    void SetAutoReconnect(bool on);
+    bool AutoReconnect() const;
 
     // The edits carry their own up-down buttons (udSamplePoints, udSampleRate).
     QSpinBox* edtSamplePoints = nullptr;
@@ -26,6 +29,7 @@ public:
     QSpinBox* edtSampleRate = nullptr;
     QCheckBox* ckbRecordSkip = nullptr;
     QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* ckbAutoReconnect = nullptr;
 
 public slots:
     void ckbSamplePointsInfiniteClick();

@@ -2,6 +2,7 @@
 
 #include "AppFakes.h"
 #include "DockingUtils.h"
+#include "uBridgeReconnect.h"
 #include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
@@ -184,6 +185,9 @@ private slots:
         QTest::newRow("two bridges, sorted, first selected")
             << QStringList{"ZX0002", "AB0001"} << QStringList{"AB0001", "ZX0002"} << true << true
             << "AB0001";
+        QTest::newRow("sorted without regard to case")
+            << QStringList{"b0002", "AB0001", "a0003"} << QStringList{"a0003", "AB0001", "b0002"}
+            << true << true << "a0003";
     }
     void deviceListAndConnectAction() {
         QFETCH(QStringList, serials);
@@ -233,6 +237,38 @@ private slots:
         QVERIFY(!form->frmRecord()->Runing());
     }
 
+    // Bridges that come later reach the list through any notification and
+    // after Disconnect; the bridge in use stays selected.
+    void deviceListFollowsTheBridgesAndKeepsTheOneInUse() {
+        hid->Add("zz9", "/dev/hidraw0");
+        auto form = Make(true); // zz9 and the simulated DEMO0001
+        QCOMPARE(Items(form->cbbDevices), QStringList({"DEMO0001", "zz9"}));
+        form->ActionConnect->trigger();
+        QVERIFY(form->CP21101->Connected());
+
+        hid->Add("AA1", "/dev/hidraw5");
+        form->CP21101->DeviceChange(TDeviceEvent::Arrival, "/dev/hidraw5");
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AA1", "DEMO0001", "zz9"}));
+        QCOMPARE(form->cbbDevices->currentText(), QString("DEMO0001"));
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+
+        hid->Add("ab2", "/dev/hidraw6"); // nobody tells about this one
+        form->ActionConnect->trigger();
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AA1", "ab2", "DEMO0001", "zz9"}));
+        QCOMPARE(form->cbbDevices->currentText(), QString("DEMO0001"));
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+        QVERIFY(dialogs->informations.isEmpty());
+    }
+
+    void pullingOutAnotherHidDeviceSaysNothing() {
+        hid->Add("AB0001", "/dev/hidraw0");
+        auto form = Make(false);
+        form->CP21101->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw9"); // a mouse
+        QVERIFY(dialogs->informations.isEmpty());
+        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
+    }
+
     void failedConnectChangesNothingAndSaysNothing() {
         hid->Add("AB0001", "/dev/hidraw0"); // listed, but it cannot be opened
         auto form = Make(false);
@@ -257,6 +293,7 @@ private slots:
     }
 
     void removalOfTheBridgeInUseTellsTheUserAndRefreshes() {
+        WriteAll(configPath(), "[Connection]\nAutoReconnect=0\n"); // no waiting for it
         hid->Add("AB0001", "/dev/hidraw0");
         auto form = Make(true);
         form->cbbDevices->setCurrentIndex(1);
@@ -269,8 +306,8 @@ private slots:
         QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
         QVERIFY(!form->ActionConnect->isChecked());
         QVERIFY(!form->frmRecord()->Runing());
-        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
-        QVERIFY(!form->cbbDevices->isVisibleTo(form.get()));
+        // The simulated bridge never really goes: the refreshed list still has it.
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AB0001", "DEMO0001"}));
     }
 
     void removalBeforeAnyConnectionRefreshesTheList() {
@@ -350,25 +387,15 @@ private slots:
         QVERIFY(!form->ActionViewRecord->isChecked());
     }
 
-    void viewActionBringsBackAWindowOfAHiddenHost_data() {
-        QTest::addColumn<int>("zone");
-        QTest::newRow("tab host") << int(TDockAlign::Client);
-        QTest::newRow("conjoin host") << int(TDockAlign::Left);
-    }
-    void viewActionBringsBackAWindowOfAHiddenHost() {
-        QFETCH(int, zone);
+    void viewActionBringsBackAWindowOfAHiddenConjoinHost() {
         auto form = MakeShown(false);
         QVERIFY(form);
         TDockableForm* chart = DockForms[3];
         TDockableForm* lcd = DockForms[0];
         chart->ManualFloat(QRect(100, 100, 500, 300));
-        QWidget* host = DockOnto(chart, lcd, TDockAlign(zone));
-        QVERIFY(host);
-        QVERIFY(lcd->HostTab() || lcd->HostConjoin());
-        if (TTabDockHost* tab = lcd->HostTab())
-            tab->PageControl1()->setCurrentWidget(chart->Frame()); // the LCD page behind
-        else
-            host->hide();
+        QWidget* host = DockOnto(chart, lcd, TDockAlign::Left);
+        QVERIFY(host && lcd->HostConjoin());
+        host->hide();
         QTRY_VERIFY(!lcd->isVisible());
         QVERIFY(!form->ActionViewLCD->isChecked());
 
@@ -376,8 +403,35 @@ private slots:
         QTRY_VERIFY(host->isVisible());
         QTRY_VERIFY(lcd->isVisible());
         QVERIFY(form->ActionViewLCD->isChecked());
-        if (auto* conjoin = lcd->HostConjoin())
-            QCOMPARE(conjoin->Caption(), QString("Chart LCD "));
+        QCOMPARE(lcd->HostConjoin()->Caption(), QString("Chart LCD "));
+    }
+
+    // On a tab host a window whose page is not in front is still shown there:
+    // its action stays checked, and pressing it hides the window.
+    void viewActionOfAWindowBehindAnotherTabHidesIt() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        TDockableForm* chart = DockForms[3];
+        TDockableForm* lcd = DockForms[0];
+        chart->ManualFloat(QRect(100, 100, 500, 300));
+        auto* host = qobject_cast<TTabDockHost*>(DockOnto(chart, lcd, TDockAlign::Client));
+        QVERIFY(host && lcd->HostTab() == host);
+        host->PageControl1()->setCurrentWidget(chart->Frame()); // the LCD page behind
+        QTRY_VERIFY(!lcd->isVisible());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewChart->isChecked());
+
+        form->ActionViewLCD->trigger();
+        QVERIFY(lcd->isHidden());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+        QVERIFY(!host->PageControl1()->isTabVisible(host->PageControl1()->indexOf(lcd->Frame())));
+        QVERIFY(form->ActionViewChart->isChecked());
+
+        form->ActionViewLCD->trigger();
+        QTRY_VERIFY(lcd->isVisible());
+        QCOMPARE(host->PageControl1()->currentWidget(), lcd->Frame());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewChart->isChecked());
     }
 
     void resizingReopensTheLeftPanelTo400OnlyWhileItShowsAWindow() {
@@ -420,7 +474,8 @@ private slots:
         form->ActionOptions->trigger();
         QCOMPARE(dialogs->execCount, 1);
         QCOMPARE(ReadAll(configPath()),
-                 QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"));
+                 QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"
+                            "[Connection]\nAutoReconnect=1\n"));
     }
 
     void optionsOkStoresTheDialogsValues() {
@@ -431,16 +486,21 @@ private slots:
             dlg.edtSamplePoints->setValue(1234);
             dlg.edtSampleRate->setValue(2);
             dlg.ckbRecordSkip->setChecked(true);
+            if (!dlg.ckbAutoReconnect->isChecked()) // on by default
+                return int(QDialog::Rejected);
+            dlg.ckbAutoReconnect->setChecked(false);
             return int(QDialog::Accepted);
         };
         form->ActionOptions->trigger();
+        QVERIFY(!form->Reconnect()->Enabled());
         TfrmRecord* r = form->frmRecord();
         QCOMPARE(r->Record_IsInfinite(), false);
         QCOMPARE(r->Record_Points(), 1234);
         QCOMPARE(r->Rate(), 2);
         QCOMPARE(r->IsSkipRepeat(), true);
         QCOMPARE(ReadAll(configPath()),
-                 QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"));
+                 QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"
+                            "[Connection]\nAutoReconnect=0\n"));
     }
 
     void cancelKeepsTheFileButRereadsIt() {
