@@ -1,0 +1,4 @@
+# Trend record file load and save against bare zlib.
+find_package(ZLIB REQUIRED)
+target_sources(ql7350s-bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/BenchTrend.cpp)
+target_link_libraries(ql7350s-bench PRIVATE trend ZLIB::ZLIB)
