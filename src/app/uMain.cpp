@@ -1,6 +1,9 @@
 #include "uMain.h"
 
 #include "DockingUtils.h"
+#include "SettingLinks.h"
+#include "SimulatedBridge.h"
+#include "SimulatedMeter.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
@@ -12,6 +15,7 @@
 #include "ufrmRecord.h"
 #include "ufrmSave.h"
 #include "ufrmSetting.h"
+#include "ufrmSimMeter.h"
 #include "ufrmTrend.h"
 
 #include <QAction>
@@ -78,6 +82,18 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     // The bridge first: it loads its backend and lists the bridges.
     if (options.Bridge.libraryFolder.isEmpty())
         options.Bridge.libraryFolder = FProgramDir;
+    // The simulated meter lives as long as the program, so its front panel
+    // can be worked before, during and between connections.
+    if (options.Bridge.simulatedBridge && !options.Bridge.meterFactory) {
+        FSimMeter = std::move(options.SimulatedMeter);
+        if (!FSimMeter) {
+            FSimMeter = std::make_shared<ql::sim::SimulatedMeter>();
+            FSimMeter->UseDemoInputs();
+        }
+        options.Bridge.meterFactory = [meter = FSimMeter] {
+            return ql::bridge::MakeSimulatedMeterLine(meter);
+        };
+    }
     CP21101 = new TCP2110(this, std::move(options.Bridge));
     CP21101->SetReadTimeOuts(50);
     CP21101->SetWriteTimeOuts(100);
@@ -199,7 +215,12 @@ void TMainForm::CreateMenusAndToolBar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(ActionOptions);
     file->addAction(ActionExit);
-    menuBar()->addMenu(QStringLiteral("&Device"))->addAction(ActionConnect);
+    QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
+    device->addAction(ActionConnect);
+    if (FSimMeter) {
+        ActionSimMeter = device->addAction(QStringLiteral("Simulated meter\u2026"));
+        connect(ActionSimMeter, &QAction::triggered, this, &TMainForm::ActionSimMeterExecute);
+    }
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
@@ -292,6 +313,8 @@ void TMainForm::CreateToolWindows() {
     FfrmChart->SetRecordWindow(FfrmRecord);
     FfrmRecord->SetMessageBoxes(FToolWindowBoxes.get());
     FfrmSave->SetMessageBoxes(FToolWindowBoxes.get());
+    FSettingLinks = LinkSettingWindow(*FfrmSetting, FCommander.get(), FfrmLCD, FfrmRecord, FfrmSave,
+                                      FfrmTrend, *FDialogs);
 }
 
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
@@ -413,6 +436,20 @@ void TMainForm::ViewWindow(int tag) {
         // panel, or simply shown.
         ShowDockableForm(w);
     ActionViewUpdate();
+}
+
+TfrmSimMeter* TMainForm::frmSimMeter() const {
+    return FfrmSimMeter.data();
+}
+
+void TMainForm::ActionSimMeterExecute() {
+    if (!FSimMeter)
+        return;
+    if (!FfrmSimMeter)
+        FfrmSimMeter = new TfrmSimMeter(FSimMeter, this);
+    FfrmSimMeter->show();
+    FfrmSimMeter->raise();
+    FfrmSimMeter->activateWindow();
 }
 
 void TMainForm::ActionHelpUserManualExecute() {

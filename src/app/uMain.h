@@ -27,6 +27,12 @@ class TfrmRecord;
 class TfrmSave;
 class TfrmSetting;
 class TfrmTrend;
+class TfrmSimMeter;
+struct TSettingLinks;
+
+namespace ql::sim {
+class SimulatedMeter;
+}
 
 // The program-wide table of the six tool windows: 0 LCD panel, 1 live record
 // table, 2 setting window, 3 live chart, 4 saved-readings browser, 5 trend
@@ -49,6 +55,9 @@ public:
         QString UserConfigDir;
         // Message boxes and modal dialogs; empty means the real ones.
         std::shared_ptr<TUserDialogs> Dialogs;
+        // With the simulated bridge and no Bridge.meterFactory: the meter behind
+        // it, worked from the Device menu's front panel; empty means a new one.
+        std::shared_ptr<ql::sim::SimulatedMeter> SimulatedMeter;
     };
 
     explicit TMainForm(Options options = {}, QWidget* parent = nullptr);
@@ -85,6 +94,9 @@ public:
     QAction* ActionViewChart = nullptr;
     QAction* ActionOptions = nullptr;
     QAction* ActionHelpUserManual = nullptr;
+    // Device menu "Simulated meter…", with the simulated meter only.
+    QAction* ActionSimMeter = nullptr;
+    TfrmSimMeter* frmSimMeter() const;
 
     // Full path of the configuration file that SaveConfig writes.
     QString FSetting;
@@ -98,6 +110,7 @@ public slots:
     void ActionExitExecute();
     void ActionOptionsExecute();
     void cbbDevicesChange(int index);
+    void ActionSimMeterExecute();
 
     void CP21101Connect();
     void CP21101Disconnect();
@@ -138,4 +151,7 @@ private:
     QPointer<TfrmTrend> FfrmTrend;
 
     bool FPermissionHintShown = false;
+    std::unique_ptr<TSettingLinks> FSettingLinks;
+    std::shared_ptr<ql::sim::SimulatedMeter> FSimMeter;
+    QPointer<TfrmSimMeter> FfrmSimMeter;
 };
