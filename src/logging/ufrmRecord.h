@@ -97,6 +97,8 @@ public:
     void btnClearClick();
 
 protected:
+    // The message boxes in use (the Qt ones unless others were set).
+    MessageBoxes& Boxes() const { return *FBoxes; }
     // Interval timer: records the newest packet once per interval.
     void tmrRecordTimer();
 
