@@ -372,7 +372,10 @@ void TfrmTrend::ReceiveTrendDesc(const uint8_t* Data, uint32_t Size) {
     if (!FProgress) {
         FProgress = new TfrmTrendLoadProgress(this);
         FProgress->setAttribute(Qt::WA_DeleteOnClose, false);
-        // Closing it is the load-complete message with 1, posted.
+        // Closing it stops the requests at once, so no sample that comes
+        // meanwhile is added; the chart is built by the load-complete
+        // message with 1, posted.
+        connect(FProgress, &TfrmTrendLoadProgress::Closed, this, &TfrmTrend::StopDownload);
         connect(
             FProgress, &TfrmTrendLoadProgress::Closed, this, [this] { LoadComplete(1); },
             Qt::QueuedConnection);
@@ -427,6 +430,8 @@ void TfrmTrend::RequestSamples() {
     const std::uint32_t sample = FSampleReadIndex;
     Send(
         [this, record, sample](TCommander& c) {
+            if (!FDownloading)
+                return; // stopped while the request waited for its turn
             c.Cmd_GetTrendSample(record, sample);
             FtmrTimeout->start(); // the reply is watched from the request on
         },

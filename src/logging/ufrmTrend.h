@@ -17,6 +17,7 @@
 #include "TrendDialogs.h"
 #include "TrendRecording.h"
 #include "uDockForm.h"
+#include "ufrmTrendLoadProgress.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -29,7 +30,6 @@ class QAction;
 class QTimer;
 class QToolButton;
 class TWaveform;
-class TfrmTrendLoadProgress;
 
 class TfrmTrend : public TDockableForm {
     Q_OBJECT
