@@ -19,6 +19,14 @@ void Put(QLineEdit* edit, qint64 value) {
     edit->setText(QString::number(value));
 }
 
+// An emptied box shows 0, selected, so the next digit typed replaces it.
+void ZeroIfEmpty(QLineEdit* edit) {
+    if (!edit->text().isEmpty())
+        return;
+    Put(edit, 0);
+    edit->selectAll();
+}
+
 QLabel* Caption(const QString& text, int right, int top, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -152,8 +160,7 @@ void TfrmRecordSet::btnStartClick() {
 // Each rule reads the numbers afresh: an earlier rule may have changed them.
 
 void TfrmRecordSet::edtIntervalMinChange() {
-    if (edtIntervalMin->text().isEmpty())
-        Put(edtIntervalMin, 0);
+    ZeroIfEmpty(edtIntervalMin);
     if (Typed(edtIntervalMin) > 60)
         Put(edtIntervalMin, 60);
     if (udIntervalMin->Position() == 60)
@@ -165,8 +172,7 @@ void TfrmRecordSet::edtIntervalMinChange() {
 }
 
 void TfrmRecordSet::edtIntervalSecChange() {
-    if (edtIntervalSec->text().isEmpty())
-        Put(edtIntervalSec, 0);
+    ZeroIfEmpty(edtIntervalSec);
     if (Typed(edtIntervalSec) > 60)
         Put(edtIntervalSec, 60);
     if (udIntervalSec->Position() == 60 && udIntervalMin->Position() < 60) {
@@ -180,8 +186,7 @@ void TfrmRecordSet::edtIntervalSecChange() {
 }
 
 void TfrmRecordSet::edtDurationDaysChange() {
-    if (edtDurationDays->text().isEmpty())
-        Put(edtDurationDays, 0);
+    ZeroIfEmpty(edtDurationDays);
     if (Typed(edtDurationDays) > kMaxDays)
         Put(edtDurationDays, kMaxDays);
     if (udDurationMin->Position() == 0 && udDurationHrs->Position() == 0 &&
@@ -190,8 +195,7 @@ void TfrmRecordSet::edtDurationDaysChange() {
 }
 
 void TfrmRecordSet::edtDurationHrsChange() {
-    if (edtDurationHrs->text().isEmpty())
-        Put(edtDurationHrs, 0);
+    ZeroIfEmpty(edtDurationHrs);
     if (Typed(edtDurationHrs) > 24)
         Put(edtDurationHrs, 24);
     if (udDurationHrs->Position() == 24 && udDurationDays->Position() < kMaxDays) {
@@ -204,8 +208,7 @@ void TfrmRecordSet::edtDurationHrsChange() {
 }
 
 void TfrmRecordSet::edtDurationMinChange() {
-    if (edtDurationMin->text().isEmpty())
-        Put(edtDurationMin, 0);
+    ZeroIfEmpty(edtDurationMin);
     if (Typed(edtDurationMin) > 60)
         Put(edtDurationMin, 60);
     if (udDurationMin->Position() == 60 && udDurationHrs->Position() < 60) {
