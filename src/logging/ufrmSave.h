@@ -79,6 +79,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    QString ReportTitle() const override { return QStringLiteral("Save Data"); }
+
 private:
     void edtPageChange();
     void edtRecordsChange();
