@@ -52,10 +52,11 @@ TfrmSave::TfrmSave(QWidget* owner, std::unique_ptr<PacerClock> pacerClock)
     btnClear->hide();
     btnLoad->hide();
 
-    // Refresh, Delete, Previous, the page number and Next follow Save and Print.
+    // Refresh, Delete, Previous, the page number and Next follow Save, Print
+    // and the exports.
     QWidget* toolbar = btnPrint->parentWidget();
     auto* bar = static_cast<QBoxLayout*>(toolbar->layout());
-    int at = bar->indexOf(btnPrint) + 1;
+    int at = std::max(bar->indexOf(btnPrint), bar->indexOf(btnExport)) + 1;
     btnRefresh = MakeToolButton(toolbar, QStringLiteral("Refresh"), QStringLiteral("Refresh"),
                                 QStyle::SP_BrowserReload);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));

@@ -78,7 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
+    // The printed page is titled "Save Data".
     QString ReportTitle() const override { return QStringLiteral("Save Data"); }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "ChartFormSettings.h"
 #include "Measurement.h"
+#include "RecordFile.h"
+#include "RecordStore.h"
 #include "TrendFile.h"
 #include "TrendFileIo.h"
 #include "uQL200.h"
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -649,6 +652,33 @@ void TfrmTrend::btnOpenClick() {
 }
 
 void TfrmTrend::miSaveToExcelClick() {
-    // Saving the samples as a record file comes with the record files.
-    Dialogs().Information(this, QStringLiteral("Saving as a record file is not available yet."));
+    if (!FRecording.HasDescription())
+        return;
+    const QString chosen = Dialogs().SaveFileName(
+        this, QStringLiteral("Excel File(*.xls);;Txt File(*.txt)"), QStringLiteral("xls"));
+    if (chosen.isEmpty())
+        return;
+    const QLocale locale = Commander() != nullptr ? Commander()->Fs() : QLocale::system();
+    const std::string dot = locale.decimalPoint().toStdString();
+    const QString unit = QString::fromUtf8(ql::DisplayUnit(FRecording.Description().unit));
+    // One row per sample, in arrival order, numbered from 1; a sample whose
+    // time is no date keeps its row without a time.
+    RecordStore store;
+    const ql::TrendSampleBuffer& samples = FRecording.Samples();
+    for (std::uint32_t k = 0; k < samples.Count(); ++k) {
+        const ql::TrendSample sample = samples.At(k);
+        RecordRow row;
+        row.no = static_cast<int>(k + 1);
+        row.time = ql::PackedTimeToDateTime(sample.time).value_or(std::nan(""));
+        row.mainValue = QString::fromStdString(ql::ReadingText(sample.value, sample.status, dot));
+        row.mainUnit = unit;
+        store.append(row);
+    }
+    const QString error = RecordFile::Write(RecordFile::WithExtension(chosen), store,
+                                            RecordFileFormat::FromLocale(locale));
+    if (!error.isEmpty()) {
+        Dialogs().Error(this, QStringLiteral("Failed to save file.\n%1").arg(error));
+        return;
+    }
+    Dialogs().Information(this, QStringLiteral("Succeed to save file."));
 }

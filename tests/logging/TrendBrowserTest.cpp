@@ -3,6 +3,7 @@
 // cable), the cursor read-out, delete and close, and trend record files.
 
 #include "BrowserTestSupport.h"
+#include "RecordFile.h"
 #include "TrendFile.h"
 #include "TrendFileIo.h"
 #include "TrendPackets.h"
@@ -372,6 +373,26 @@ void TrendBrowserTest::aSavedRecordingLoadsBackInLoadModeWithTheSameContent() {
     f.dialogs.FileName = dir.filePath(QStringLiteral("t.rd"));
     f.trend->miSaveToDataClick();
     QCOMPARE(f.dialogs.Shown.last(), QStringLiteral("Succeed to save file."));
+
+    // "Excel": the same samples as a record file, one row each.
+    f.dialogs.FileName = dir.filePath(QStringLiteral("t"));
+    f.trend->miSaveToExcelClick();
+    QCOMPARE(f.dialogs.Shown.last(), QStringLiteral("Succeed to save file."));
+    RecordFileReader reader(RecordFileFormat::FromLocale(f.link.commander.Fs()));
+    QVERIFY(reader.Open(dir.filePath(QStringLiteral("t.xls"))));
+    RecordRow row;
+    std::vector<RecordRow> rows;
+    while (reader.Next(row) == RecordFileReader::Status::Row)
+        rows.push_back(row);
+    QCOMPARE(rows.size(), std::size_t{600});
+    const ql::TrendSample last = downloaded.Samples().At(599);
+    QCOMPARE(rows.back().no, 600);
+    QCOMPARE(rows.back().mainUnit,
+             QString::fromUtf8(ql::DisplayUnit(downloaded.Description().unit)));
+    QCOMPARE(rows.back().mainValue,
+             QString::fromStdString(ql::ReadingText(last.value, last.status)));
+    QCOMPARE(rows.back().time, downloaded.Points().back().time);
+    f.dialogs.FileName = dir.filePath(QStringLiteral("t.rd"));
 
     TrendFixture g;
     g.dialogs.FileName = f.dialogs.FileName;
