@@ -2,12 +2,26 @@
 // zlib on the same bytes in the same run. BM_ZlibUncompress and
 // BM_ZlibCompress are the anchors; the file benchmarks, run after them, also
 // report their time as a multiple of the anchor (`anchor_ratio`).
+//
+// Trend download: 2,000 samples from the simulated meter through the
+// simulated bridge, the bridge's read thread and the trend browser's request
+// loop, against the time the meter's bytes need on a 9600-baud line
+// (`line_rate_ratio`). The line runs 10 times faster (byte time and the
+// bridge's read timings alike), which leaves the ratio as it is and keeps
+// the run short.
 
 #include "Measurement.h"
+#include "SimulatedBridge.h"
+#include "SimulatedMeter.h"
 #include "TrendFile.h"
 #include "TrendFileIo.h"
+#include "uCP2110.h"
+#include "uQL200.h"
+#include "ufrmTrend.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <bit>
 #include <chrono>
@@ -152,5 +166,95 @@ BENCHMARK(BM_ZlibUncompress)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendFileLoad)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendFileSave)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+constexpr int kDownloadSamples = 2000;
+// 9600 baud, 10 bits a byte.
+constexpr double kLineBytesPerSecond = 960.0;
+
+// The argument is the line's speed-up factor.
+void BM_TrendDownload(benchmark::State& state) {
+    const auto speedup = static_cast<int>(state.range(0));
+    auto meter = std::make_shared<ql::sim::SimulatedMeter>();
+    meter->StartRecording("Bench", 1, 60);
+    meter->Advance(std::chrono::seconds(kDownloadSamples));
+    meter->StopRecording();
+    meter->TakeOutput();
+
+    QTemporaryDir noLibrary;
+    TCP2110Options options;
+    options.libraryFolder = noLibrary.path();
+    options.hotPlug = false;
+    options.simulatedBridge = true;
+    options.meterFactory = [meter] { return ql::bridge::MakeSimulatedMeterLine(meter); };
+    options.simulatedByteTime = ql::bridge::kSimulatedByteTime / speedup;
+    TCP2110 bridge(nullptr, options);
+    // The main window's read timings (50 ms, 10 ms), sped up with the line.
+    bridge.SetReadTimeOuts(50 / speedup);
+    bridge.SetWriteTimeOuts(100);
+    bridge.SetReadTimeInterval(std::max(10 / speedup, 1));
+
+    TCommander commander(nullptr, QLocale::c());
+    TfrmTrend trend;
+    trend.SetCommander(&commander);
+    bool measuring = false;
+    Clock::time_point start;
+    Clock::time_point end;
+    std::uint64_t received = 0;
+    commander.SetOnSend([&](const std::uint8_t* data, std::uint32_t size) {
+        if (!measuring && size > 4 && data[4] == ql::kCmdGetTrendSample) {
+            measuring = true;
+            start = Clock::now();
+        }
+        std::uint32_t written = 0;
+        return bridge.Transmit(data, size, written);
+    });
+    commander.SetReceiver(TCommander::dockTrend, [&](const std::uint8_t* data, std::uint32_t size) {
+        trend.Receive(data, size);
+        if (measuring && !trend.Downloading())
+            end = Clock::now();
+    });
+    QObject::connect(&bridge, &TCP2110::OnReceiveData,
+                     [&](const std::uint8_t* data, std::uint32_t size) {
+                         if (measuring && end == Clock::time_point{})
+                             received += size;
+                         commander.Receive(data, size);
+                     });
+    if (bridge.DeviceName() != QLatin1String(ql::bridge::kSimulatedSerial) || !bridge.Connect()) {
+        state.SkipWithError("the simulated bridge did not connect");
+        return;
+    }
+
+    double ratio = 0.0;
+    for (auto _ : state) {
+        measuring = false;
+        end = {};
+        received = 0;
+        trend.SetCount(1);
+        trend.SetCurrIndex(1);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (end != Clock::time_point{})
+                loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (end == Clock::time_point{} || trend.Points().size() != kDownloadSamples) {
+            state.SkipWithError("the download did not complete");
+            break;
+        }
+        const std::chrono::duration<double> took = end - start;
+        state.SetIterationTime(took.count());
+        const double bound = static_cast<double>(received) / (kLineBytesPerSecond * speedup);
+        ratio = took.count() / bound;
+    }
+    bridge.Disconnect();
+    state.counters["line_rate_ratio"] = ratio;
+    state.counters["bytes"] = static_cast<double>(received);
+    state.counters["speedup"] = static_cast<double>(speedup);
+}
+
+BENCHMARK(BM_TrendDownload)->Arg(10)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
