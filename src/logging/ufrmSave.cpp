@@ -2,6 +2,7 @@
 
 #include "CommandPacer.h"
 #include "RecordGrid.h"
+#include "ToolButtons.h"
 #include "uQL200.h"
 
 #include <QBoxLayout>
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-QToolButton* MakeToolButton(QWidget* parent, const QString& caption, const QString& hint,
-                            QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(68);
-    b->setFixedHeight(32);
-    return b;
-}
 
 QLineEdit* MakeNumberEdit(QWidget* parent, const QString& name, const QString& accessible,
                           const QString& text) {
@@ -57,18 +44,14 @@ TfrmSave::TfrmSave(QWidget* owner, std::unique_ptr<PacerClock> pacerClock)
     QWidget* toolbar = btnPrint->parentWidget();
     auto* bar = static_cast<QBoxLayout*>(toolbar->layout());
     int at = std::max(bar->indexOf(btnPrint), bar->indexOf(btnExport)) + 1;
-    btnRefresh = MakeToolButton(toolbar, QStringLiteral("Refresh"), QStringLiteral("Refresh"),
-                                QStyle::SP_BrowserReload);
-    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnDelete = MakeToolButton(toolbar, QStringLiteral("Delete"), QStringLiteral("Delete"),
-                               QStyle::SP_TrashIcon);
-    btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    btnPrev = MakeToolButton(toolbar, QStringLiteral("Previous"), QStringLiteral("Prior"),
-                             QStyle::SP_ArrowLeft);
-    btnPrev->setObjectName(QStringLiteral("btnPrev"));
-    btnNext = MakeToolButton(toolbar, QStringLiteral("Next"), QStringLiteral("Next"),
-                             QStyle::SP_ArrowRight);
-    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnRefresh = MakeToolButton(toolbar, QStringLiteral("btnRefresh"), QStringLiteral("Refresh"),
+                                QStringLiteral("Refresh"), QStyle::SP_BrowserReload);
+    btnDelete = MakeToolButton(toolbar, QStringLiteral("btnDelete"), QStringLiteral("Delete"),
+                               QStringLiteral("Delete"), QStyle::SP_TrashIcon);
+    btnPrev = MakeToolButton(toolbar, QStringLiteral("btnPrev"), QStringLiteral("Previous"),
+                             QStringLiteral("Prior"), QStyle::SP_ArrowLeft);
+    btnNext = MakeToolButton(toolbar, QStringLiteral("btnNext"), QStringLiteral("Next"),
+                             QStringLiteral("Next"), QStyle::SP_ArrowRight);
     FedtPage = MakeNumberEdit(toolbar, QStringLiteral("edtPage"), QStringLiteral("Page"),
                               QStringLiteral("1"));
     FedtPage->setFixedWidth(50);

@@ -4,6 +4,7 @@
 #include "Measurement.h"
 #include "RecordFile.h"
 #include "RecordStore.h"
+#include "ToolButtons.h"
 #include "TrendFile.h"
 #include "TrendFileIo.h"
 #include "uQL200.h"
@@ -27,21 +28,6 @@
 namespace {
 
 const QString kFileFilter = QStringLiteral("Record Data (*.rd)");
-
-QToolButton* MakeToolButton(QWidget* parent, const QString& name, const QString& caption,
-                            const QString& hint, QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(67);
-    b->setFixedHeight(36);
-    return b;
-}
 
 // A grey read-only box that the focus passes by.
 QLineEdit* MakeShowBox(QWidget* parent, const QString& name, const QString& accessible, int width) {

@@ -41,6 +41,24 @@ public:
     QString fileName;
 };
 
+// The main window on the simulated bridge with `meter` behind it.
+std::unique_ptr<TMainForm> MakeForm(const QTemporaryDir& dir,
+                                    std::shared_ptr<ScriptedDialogs> dialogs,
+                                    std::shared_ptr<ql::sim::SimulatedMeter> meter) {
+    meter->SetPacketInterval(std::chrono::milliseconds(100));
+    TMainForm::Options o;
+    o.ProgramDir = dir.path();
+    o.UserConfigDir = dir.filePath("user");
+    o.Dialogs = std::move(dialogs);
+    o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
+    o.Bridge.hotPlug = false;
+    o.Bridge.simulatedBridge = true;
+    o.SimulatedMeter = std::move(meter);
+    auto form = std::make_unique<TMainForm>(std::move(o));
+    form->show();
+    return form;
+}
+
 } // namespace
 
 class MemoryEndToEndTest : public QObject {
@@ -55,23 +73,13 @@ void MemoryEndToEndTest::storedReadingsAndATrendRecordingMakeTheRoundTrip() {
     QVERIFY(dir.isValid());
     auto dialogs = std::make_shared<ScriptedDialogs>();
     auto meter = std::make_shared<ql::sim::SimulatedMeter>();
-    meter->SetPacketInterval(std::chrono::milliseconds(100));
     // A recording of 40 samples made before the program connects.
     QVERIFY(meter->StartRecording("E2E", 1, 10));
     meter->Advance(std::chrono::seconds(40));
     meter->StopRecording();
     meter->TakeOutput();
-
-    TMainForm::Options o;
-    o.ProgramDir = dir.path();
-    o.UserConfigDir = dir.filePath("user");
-    o.Dialogs = dialogs;
-    o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-    o.Bridge.hotPlug = false;
-    o.Bridge.simulatedBridge = true;
-    o.SimulatedMeter = meter;
-    TMainForm form(std::move(o));
-    form.show();
+    const auto owned = MakeForm(dir, dialogs, meter);
+    TMainForm& form = *owned;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TfrmSetting* setting = form.frmSetting();
     TfrmSave* save = form.frmSave();
@@ -137,7 +145,6 @@ void MemoryEndToEndTest::aBridgePulledOutDuringAPageFetchAndADownloadIsSurvived(
     QTemporaryDir dir;
     auto dialogs = std::make_shared<ScriptedDialogs>();
     auto meter = std::make_shared<ql::sim::SimulatedMeter>();
-    meter->SetPacketInterval(std::chrono::milliseconds(100));
     for (int i = 0; i < 30; ++i) {
         meter->Advance(std::chrono::seconds(1));
         meter->SaveReading();
@@ -146,17 +153,8 @@ void MemoryEndToEndTest::aBridgePulledOutDuringAPageFetchAndADownloadIsSurvived(
     meter->Advance(std::chrono::seconds(400));
     meter->StopRecording();
     meter->TakeOutput();
-
-    TMainForm::Options o;
-    o.ProgramDir = dir.path();
-    o.UserConfigDir = dir.filePath("user");
-    o.Dialogs = dialogs;
-    o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-    o.Bridge.hotPlug = false;
-    o.Bridge.simulatedBridge = true;
-    o.SimulatedMeter = meter;
-    TMainForm form(std::move(o));
-    form.show();
+    const auto owned = MakeForm(dir, dialogs, meter);
+    TMainForm& form = *owned;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TfrmSetting* setting = form.frmSetting();
     TfrmSave* save = form.frmSave();
