@@ -6,6 +6,7 @@
 // meter's clock and the command pacer's clock together; the browsers' own
 // timers are fired by the tests through their handlers.
 
+#include "../protocol/ManualPacerClock.h"
 #include "CommandPacer.h"
 #include "Commands.h"
 #include "RecordSeams.h"
@@ -23,29 +24,11 @@
 
 namespace qltest {
 
-class ManualPacerClock : public PacerClock {
-public:
-    std::int64_t NowMs() const override { return FNow; }
-    void StartTimer(std::int64_t ms, std::function<void()> fire) override {
-        FDue = FNow + ms;
-        FFire = std::move(fire);
-    }
-    void StopTimer() override { FDue = -1; }
-    void Advance(std::int64_t ms) {
-        const std::int64_t end = FNow + ms;
-        while (FDue >= 0 && FDue <= end) {
-            FNow = FDue;
-            FDue = -1;
-            auto fire = std::move(FFire);
-            fire();
-        }
-        FNow = end;
-    }
-
-private:
-    std::int64_t FNow = 0;
-    std::int64_t FDue = -1;
-    std::function<void()> FFire;
+// The command pacer's time, moved by hand.
+struct PacerTime {
+    std::shared_ptr<ManualPacerClock::State> state = std::make_shared<ManualPacerClock::State>();
+    std::unique_ptr<PacerClock> Clock() const { return std::make_unique<ManualPacerClock>(state); }
+    void Advance(std::int64_t ms) { ManualPacerClock::Advance(*state, ms); }
 };
 
 // One command as it left the commander: its code and payload.
@@ -92,7 +75,7 @@ public:
     // Moves the pacer and the meter on by `ms` in steps, answering at once.
     // Queued calls (count replies, the progress window's close) are
     // delivered on the way; timers are not run, the tests fire them.
-    void Run(ManualPacerClock& pacer, std::int64_t ms, std::int64_t step = 10) {
+    void Run(PacerTime& pacer, std::int64_t ms, std::int64_t step = 10) {
         for (std::int64_t t = 0; t < ms; t += step) {
             pacer.Advance(step);
             Deliver(std::chrono::milliseconds(step));

@@ -17,9 +17,7 @@ namespace {
 
 struct SaveFixture {
     explicit SaveFixture(int readings) : link(TCommander::dockSave) {
-        auto clock = std::make_unique<ManualPacerClock>();
-        pacer = clock.get();
-        save = std::make_unique<TfrmSave>(nullptr, std::move(clock));
+        save = std::make_unique<TfrmSave>(nullptr, pacer.Clock());
         save->SetCommander(&link.commander);
         save->SetMessageBoxes(&dialogs);
         link.Attach([this](const uint8_t* d, uint32_t s) { save->Receive(d, s); });
@@ -39,7 +37,7 @@ struct SaveFixture {
         save->edtRecords()->setText(perPage);
         save->tmrRecordSettled();
     }
-    void Pump(std::int64_t ms = 300) { link.Run(*pacer, ms); }
+    void Pump(std::int64_t ms = 300) { link.Run(pacer, ms); }
 
     std::vector<int> Numbers() const {
         std::vector<int> out;
@@ -54,7 +52,7 @@ struct SaveFixture {
         return out;
     }
 
-    ManualPacerClock* pacer = nullptr;
+    PacerTime pacer;
     MeterLink link;
     ScriptedDialogs dialogs;
     std::unique_ptr<TfrmSave> save;
@@ -221,7 +219,7 @@ void SaveBrowserTest::deletingAReadingSendsItsNumberThenRecountsAndRefetches() {
     QCOMPARE(deletes[0].U16(), 12);
     QCOMPARE(f.save->RecordCount(), 14);
     QVERIFY(f.link.Sent(ql::kCmdGetSaveCount).empty()); // after its 300 ms wait
-    f.pacer->Advance(299);
+    f.pacer.Advance(299);
     QVERIFY(f.link.Sent(ql::kCmdGetSaveCount).empty());
     f.Pump(1000); // the count, its wait, the page
     QCOMPARE(f.link.Sent(ql::kCmdGetSaveCount).size(), std::size_t{1});
@@ -236,9 +234,9 @@ void SaveBrowserTest::closingEmptiesThePageAndRestartsTheStreamAfterItsWait() {
     QCOMPARE(f.save->RecordCount(), 3);
     f.save->close();
     QCOMPARE(f.save->RecordCount(), 0);
-    f.pacer->Advance(499);
+    f.pacer.Advance(499);
     QVERIFY(f.link.Sent(ql::kCmdGetData).empty());
-    f.pacer->Advance(1);
+    f.pacer.Advance(1);
     const auto sent = f.link.Sent(ql::kCmdGetData);
     QCOMPARE(sent.size(), std::size_t{1});
     QCOMPARE(sent[0].payload, (std::vector<std::uint8_t>{1}));

@@ -31,9 +31,7 @@ namespace {
 
 struct TrendFixture {
     TrendFixture() : link(TCommander::dockTrend) {
-        auto clock = std::make_unique<ManualPacerClock>();
-        pacer = clock.get();
-        trend = std::make_unique<TfrmTrend>(nullptr, std::move(clock));
+        trend = std::make_unique<TfrmTrend>(nullptr, pacer.Clock());
         trend->SetCommander(&link.commander);
         trend->SetDialogs(&dialogs);
         link.Attach([this](const uint8_t* d, uint32_t s) { trend->Receive(d, s); });
@@ -45,7 +43,7 @@ struct TrendFixture {
         link.meter.SetSamplesPerPacket(perPacket);
         link.meter.SetTrendCapacity(20, 1000000);
         for (int r = 0; r < recordings; ++r) {
-            link.meter.StartRecording("T" + std::to_string(r + 1), 1, 1000);
+            link.meter.StartRecording("Trend", 1, 1000);
             link.meter.Advance(std::chrono::seconds(samples));
             link.meter.StopRecording();
         }
@@ -57,7 +55,7 @@ struct TrendFixture {
         trend->SetSampleReadIndex(1);
         trend->SetCurrIndex(index);
     }
-    void Pump(std::int64_t ms = 600) { link.Run(*pacer, ms); }
+    void Pump(std::int64_t ms = 600) { link.Run(pacer, ms); }
     // Hands a packet built by hand to the browser, as the dispatcher does.
     void Give(const Bytes& packet) {
         trend->Receive(packet.data(), static_cast<std::uint32_t>(packet.size()));
@@ -84,7 +82,7 @@ struct TrendFixture {
     }
 
     QTemporaryDir dir;
-    ManualPacerClock* pacer = nullptr;
+    PacerTime pacer;
     MeterLink link;
     ScriptedDialogs dialogs;
     std::unique_ptr<TfrmTrend> trend;
@@ -130,7 +128,7 @@ void TrendBrowserTest::choosingARecordingWrapsAroundAndAsksForItsDescription() {
     TrendFixture f;
     f.Open(3, from);
     f.link.sent.clear();
-    f.pacer->Advance(500);
+    f.pacer.Advance(500);
     if (action == QLatin1String("prev")) {
         f.trend->btnViewPrevClick();
     } else if (action == QLatin1String("next")) {
@@ -268,7 +266,7 @@ void TrendBrowserTest::aLostReplyIsAskedForAgainEvery5sAndTheProgressSaysSo() {
     f.Open(1);
     f.Pump(10); // the description; the first request waits out the meter's 500 ms
     while (f.SampleRequests().empty())
-        f.pacer->Advance(10);
+        f.pacer.Advance(10);
     // The reply to sample 1 is on its way; what follows it goes wrong.
     if (fault == QLatin1String("unplug"))
         f.link.connected = false;
@@ -334,7 +332,7 @@ void TrendBrowserTest::deleteAsksThenDeletesAndRecounts() {
     QCOMPARE(f.link.sent.size(), std::size_t{1});
     QCOMPARE(f.link.sent[0].code, ql::kCmdDeleteTrend);
     QCOMPARE(f.link.sent[0].U16(), 2);
-    f.pacer->Advance(500);
+    f.pacer.Advance(500);
     QCOMPARE(f.link.sent.size(), std::size_t{2});
     QCOMPARE(f.link.sent[1].code, ql::kCmdGetTrendCount);
 }
