@@ -414,13 +414,16 @@ void TfrmTrend::RequestSamples() {
         FtmrTimeout->stop();
         return;
     }
-    FAwaitingSamples = true;
     const auto record = static_cast<std::uint16_t>(FCurrIndex);
     const std::uint32_t sample = FSampleReadIndex;
+    const std::uint64_t download = FDownloadSerial;
     Send(
-        [this, record, sample](TCommander& c) {
-            if (!FDownloading)
-                return; // stopped while the request waited for its turn
+        [this, record, sample, download](TCommander& c) {
+            // A request that waited for its turn while its download ended
+            // (stopped, or another recording chosen) is not sent.
+            if (!FDownloading || download != FDownloadSerial)
+                return;
+            FAwaitingSamples = true;
             c.Cmd_GetTrendSample(record, sample);
             FtmrTimeout->start(); // the reply is watched from the request on
         },
@@ -470,6 +473,7 @@ void TfrmTrend::tmrTimeoutTimer() {
 }
 
 void TfrmTrend::StopDownload() {
+    ++FDownloadSerial;
     FDownloading = false;
     FAwaitingSamples = false;
     FRepeats = 0;

@@ -152,7 +152,8 @@ private:
     // A sample request went out and its reply has not come: only then is a
     // sample packet taken (a late reply for another recording is not).
     bool FAwaitingSamples = false;
-    bool FReplaying = false; // a file's packets are being handed over
+    bool FReplaying = false;           // a file's packets are being handed over
+    std::uint64_t FDownloadSerial = 0; // counts ended downloads
     int FRepeats = 0;
     std::uint8_t FMaxDot = 0;
     ql::TrendRecording FRecording;

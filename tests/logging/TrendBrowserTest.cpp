@@ -98,6 +98,7 @@ private slots:
     void theDescriptionIsShownAsTheMeterSentIt();
     void aDownloadFetchesEverySampleIntoTheChart();
     void stoppingAfter300Of1000SamplesChartsThe300();
+    void anotherRecordingChosenMidDownloadGetsOnlyItsOwnSamples();
     void aLostReplyIsAskedForAgainEvery5sAndTheProgressSaysSo_data();
     void aLostReplyIsAskedForAgainEvery5sAndTheProgressSaysSo();
     void theCursorReadOutShowsTimeValueAndIndex();
@@ -249,6 +250,29 @@ void TrendBrowserTest::stoppingAfter300Of1000SamplesChartsThe300() {
     QCOMPARE(f.trend->wfTrend0->BackXValues().size(), std::size_t{300});
     QVERIFY(f.trend->wfTrend0->IndicatorShow());
     QCOMPARE(f.SampleRequests().back(), 301u);
+}
+
+void TrendBrowserTest::anotherRecordingChosenMidDownloadGetsOnlyItsOwnSamples() {
+    TrendFixture f;
+    f.Record(2, 300, 32); // the second recording starts 300 s after the first
+    f.Open(2, 1);
+    while (f.trend->SampleReadIndex() <= 64)
+        f.Pump(10);
+    const double firstStart = f.trend->Points().front().time;
+    f.trend->btnViewNextClick(); // a sample request of recording 1 is out
+    f.Pump(3000);
+    QVERIFY(!f.trend->Downloading());
+    QCOMPARE(f.trend->Recording().Samples().Count(), 300u);
+    QCOMPARE(f.trend->Points().size(), std::size_t{300});
+    QVERIFY(f.trend->Points().front().time >= firstStart + 299.0 / 86400.0);
+    for (std::size_t i = 1; i < f.trend->Points().size(); ++i)
+        QVERIFY(f.trend->Points()[i].time > f.trend->Points()[i - 1].time);
+    // Once recording 2 is asked for, no request for recording 1 follows.
+    std::vector<std::uint16_t> records;
+    for (const SentCommand& c : f.link.Sent(ql::kCmdGetTrendSample))
+        records.push_back(c.U16());
+    QVERIFY(std::is_sorted(records.begin(), records.end()));
+    QCOMPARE(f.DescIndexes(), (std::vector<std::uint16_t>{1, 2}));
 }
 
 void TrendBrowserTest::aLostReplyIsAskedForAgainEvery5sAndTheProgressSaysSo_data() {
