@@ -16,6 +16,9 @@ const QByteArray kPoints = "Points";
 const QByteArray kRate = "Rate";
 const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QString kFileName = QStringLiteral("Config.ini");
+const QByteArray kChartSection = "Chart";
+const QByteArray kFitToData = "FitToData";
+const QByteArray kTimeAxis = "TimeAxis";
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -47,8 +50,9 @@ std::optional<std::pair<QByteArray, QByteArray>> KeyValue(const QByteArray& line
     return std::make_pair(t.left(eq).trimmed(), t.mid(eq + 1).trimmed());
 }
 
-qint32 IntOr(const TIniText& ini, const QByteArray& key, qint32 fallback) {
-    const auto raw = ini.Value(kSection, key);
+qint32 IntOr(const TIniText& ini, const QByteArray& key, qint32 fallback,
+             const QByteArray& section = kSection) {
+    const auto raw = ini.Value(section, key);
     if (!raw)
         return fallback;
     return ParseWholeNumber(*raw).value_or(fallback);
@@ -187,6 +191,19 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
 }
 
+TChartConfig ReadChartConfig(const TIniText& ini) {
+    const TChartConfig defaults;
+    TChartConfig c;
+    c.FitToData = IntOr(ini, kFitToData, defaults.FitToData ? 1 : 0, kChartSection) != 0;
+    c.TimeAxis = IntOr(ini, kTimeAxis, defaults.TimeAxis ? 1 : 0, kChartSection) != 0;
+    return c;
+}
+
+void WriteChartConfig(TIniText& ini, const TChartConfig& config) {
+    ini.SetValue(kChartSection, kFitToData, config.FitToData ? "1" : "0");
+    ini.SetValue(kChartSection, kTimeAxis, config.TimeAxis ? "1" : "0");
+}
+
 TConfigFile::TConfigFile(QString programDir, QString userDir, DirWritable dirWritable)
     : FProgramDir(std::move(programDir)), FUserDir(std::move(userDir)),
       FDirWritable(std::move(dirWritable)) {
@@ -223,14 +240,30 @@ QString TConfigFile::ReadPath() const {
     return QFileInfo::exists(ProgramFile()) ? ProgramFile() : target;
 }
 
-TRecordConfig TConfigFile::Load() const {
+TIniText TConfigFile::Read() const {
     QFile f(ReadPath());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return ReadRecordConfig(TIniText(f.readAll()));
+    return TIniText(f.readAll());
+}
+
+TRecordConfig TConfigFile::Load() const {
+    return ReadRecordConfig(Read());
+}
+
+TChartConfig TConfigFile::LoadChart() const {
+    return ReadChartConfig(Read());
 }
 
 std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
+    return SaveWith([&config](TIniText& ini) { WriteRecordConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::SaveChart(const TChartConfig& config) const {
+    return SaveWith([&config](TIniText& ini) { WriteChartConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::SaveWith(const std::function<void(TIniText&)>& write) const {
     const QString source = ReadPath();
     const QString target = WritePath();
     auto failure = [&](const QString& path, const QString& why) {
@@ -251,7 +284,7 @@ std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
         old = in.readAll();
     }
     TIniText ini(old);
-    WriteRecordConfig(ini, config);
+    write(ini);
 
     const QString dir = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(dir))

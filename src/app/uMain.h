@@ -20,6 +20,7 @@ class TCommander;
 class TDockArea;
 class TDockPanel;
 class TDockableForm;
+class TMainStatusBar;
 class TUserDialogs;
 class TfrmChart;
 class TfrmLCD;
@@ -85,6 +86,7 @@ public:
 
     QToolBar* ToolBar1 = nullptr;
     QComboBox* cbbDevices = nullptr;
+    TMainStatusBar* StatusBar1 = nullptr;
 
     QAction* ActionExit = nullptr;
     QAction* ActionConnect = nullptr;
@@ -127,6 +129,8 @@ private:
     void CreateActions();
     void CreateMenusAndToolBar();
     void CreateToolWindows();
+    void CreateStatusBar();
+    void ShowRowLimit();
     void EnterDockForm(int index, TDockableForm* form);
     bool SendHook(const uint8_t* Data, uint32_t Size);
     void ViewWindow(int tag);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,90 +24,148 @@ const char* const kColumnNames[RecordFile::ColumnCount] = {
 constexpr QLatin1StringView kNull("NULL");
 constexpr int kExactTimeColumn = 15;
 
-// UTF-16 to UTF-8, without a temporary for the usual all-ASCII text.
-void appendUtf8(QByteArray& out, QStringView s) {
-    const qsizetype start = out.size();
-    out.resize(start + s.size());
-    char* d = out.data() + start;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c >= 0x80) {
-            out.resize(start + i);
-            out.append(s.mid(i).toUtf8());
-            return;
+// The cells of one line as the writer takes them: a row's own strings or
+// views into the store, so that no QString is made per cell.
+struct LineCells {
+    int no = 0;
+    double time = 0;
+    int rangeMin = 0;
+    int rangeMax = 0;
+    QStringView text[RecordField::Count];
+};
+
+// A character as UTF-8 (at most 4 bytes), for the separators.
+struct Utf8Char {
+    char bytes[4];
+    int size = 0;
+};
+
+char* putUtf8(char* d, QStringView s) {
+    const qsizetype n = s.size();
+    const char16_t* p = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                const bool pair =
+                    c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+                if (pair) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+                    *d++ = char(0xF0 | (c >> 18));
+                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *d++ = char(0x80 | (c & 0x3F));
+                    continue;
+                }
+                c = 0xFFFD; // a lone surrogate is no character
+            }
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
-        d[i] = char(c);
     }
+    return d;
 }
 
-void appendChar(QByteArray& out, QChar c) {
-    if (c.unicode() < 0x80)
-        out.append(char(c.unicode()));
-    else
-        appendUtf8(out, QStringView(&c, 1));
+Utf8Char utf8Of(QChar c) {
+    Utf8Char u;
+    u.size = int(putUtf8(u.bytes, QStringView(&c, 1)) - u.bytes);
+    return u;
 }
 
-void appendText(QByteArray& out, const QString& text) {
-    if (text.isEmpty())
-        out.append(kNull.data(), kNull.size());
-    else
-        appendUtf8(out, text);
+char* putChar(char* d, const Utf8Char& c) {
+    for (int k = 0; k < c.size; ++k)
+        *d++ = c.bytes[k];
+    return d;
 }
 
-void appendInt(QByteArray& out, int value) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr - buf);
+char* putNull(char* d) {
+    std::memcpy(d, "NULL", 4);
+    return d + 4;
 }
 
-void appendTwo(char*& d, int v) {
+char* putText(char* d, QStringView text) {
+    return text.isEmpty() ? putNull(d) : putUtf8(d, text);
+}
+
+char* putInt(char* d, int value) {
+    return std::to_chars(d, d + 12, value).ptr;
+}
+
+char* putTwo(char* d, int v) {
     *d++ = char('0' + v / 10 % 10);
     *d++ = char('0' + v % 10);
+    return d;
 }
 
 // "yyyy-mm-dd_hh:mm:ss" with the locale's time separator.
-void appendTimeText(QByteArray& out, double time, QChar separator) {
+char* putTimeText(char* d, double time, const Utf8Char& separator) {
     const auto p = ql::DecodeDateTime(time);
-    if (!p) {
-        out.append(kNull.data(), kNull.size());
-        return;
-    }
-    char buf[16];
-    char* d = buf;
-    appendTwo(d, p->year / 100);
-    appendTwo(d, p->year % 100);
+    if (!p)
+        return putNull(d);
+    d = putTwo(d, p->year / 100);
+    d = putTwo(d, p->year % 100);
     *d++ = '-';
-    appendTwo(d, p->month);
+    d = putTwo(d, p->month);
     *d++ = '-';
-    appendTwo(d, p->day);
+    d = putTwo(d, p->day);
     *d++ = '_';
-    appendTwo(d, p->hour);
-    out.append(buf, d - buf);
-    appendChar(out, separator);
-    d = buf;
-    appendTwo(d, p->minute);
-    out.append(buf, 2);
-    appendChar(out, separator);
-    d = buf;
-    appendTwo(d, p->second);
-    out.append(buf, 2);
+    d = putTwo(d, p->hour);
+    d = putChar(d, separator);
+    d = putTwo(d, p->minute);
+    d = putChar(d, separator);
+    return putTwo(d, p->second);
 }
 
 // General notation with at most 15 significant digits; "NULL" for a row
 // without a time.
-void appendExactTime(QByteArray& out, double time, QChar decimalPoint) {
-    if (!std::isfinite(time)) {
-        out.append(kNull.data(), kNull.size());
-        return;
-    }
+char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
+    if (!std::isfinite(time))
+        return putNull(d);
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15);
     for (const char* p = buf; p != r.ptr; ++p) {
         if (*p == '.')
-            appendChar(out, decimalPoint);
+            d = putChar(d, decimalPoint);
         else
-            out.append(*p);
+            *d++ = *p;
     }
+    return d;
+}
+
+void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decimalPoint,
+                 const Utf8Char& timeSeparator) {
+    qsizetype bound = 256;
+    for (QStringView t : cells.text)
+        bound += 3 * t.size() + 5;
+    const qsizetype start = out.size();
+    if (out.capacity() < start + bound)
+        out.reserve(std::max(2 * out.capacity(), start + bound));
+    out.resize(start + bound);
+    char* const begin = out.data() + start;
+    char* d = begin;
+    d = putInt(d, cells.no);
+    *d++ = '\t';
+    d = putTimeText(d, cells.time, timeSeparator);
+    for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
+        *d++ = '\t';
+        if (column == RecordField::ARangeMin)
+            d = putInt(d, cells.rangeMin);
+        else if (column == RecordField::ARangeMax)
+            d = putInt(d, cells.rangeMax);
+        else
+            d = putText(d, cells.text[column]);
+    }
+    *d++ = '\t';
+    d = putExactTime(d, cells.time, decimalPoint);
+    *d++ = '\r';
+    *d++ = '\n';
+    out.truncate(start + (d - begin));
 }
 
 bool isBlank(const char* b, const char* e) {
@@ -215,21 +274,15 @@ QByteArray HeaderLine() {
 }
 
 void AppendLine(QByteArray& out, const RecordRow& row, const RecordFileFormat& format) {
-    appendInt(out, row.no);
-    out.append('\t');
-    appendTimeText(out, row.time, format.timeSeparator);
-    for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
-        out.append('\t');
-        if (column == RecordField::ARangeMin)
-            appendInt(out, row.rangeMin);
-        else if (column == RecordField::ARangeMax)
-            appendInt(out, row.rangeMax);
-        else
-            appendText(out, *row.text(column));
-    }
-    out.append('\t');
-    appendExactTime(out, row.time, format.decimalPoint);
-    out.append("\r\n", 2);
+    LineCells cells;
+    cells.no = row.no;
+    cells.time = row.time;
+    cells.rangeMin = row.rangeMin;
+    cells.rangeMax = row.rangeMax;
+    for (int column = 0; column < RecordField::Count; ++column)
+        if (const QString* text = row.text(column))
+            cells.text[column] = *text;
+    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator));
 }
 
 QString WithExtension(const QString& fileName) {
@@ -247,9 +300,18 @@ QString Write(const QString& fileName, const RecordStore& store, const RecordFil
     QByteArray buffer;
     buffer.reserve(kChunk + 4096);
     buffer.append(HeaderLine());
+    const Utf8Char point = utf8Of(format.decimalPoint);
+    const Utf8Char separator = utf8Of(format.timeSeparator);
+    RecordStore::TextScratch scratch[4];
+    LineCells cells;
     const int rows = store.size();
     for (int i = 0; i < rows; ++i) {
-        AppendLine(buffer, store.row(i), format);
+        cells.no = store.no(i);
+        cells.time = store.time(i);
+        cells.rangeMin = store.rangeMin(i);
+        cells.rangeMax = store.rangeMax(i);
+        store.textViews(i, cells.text, scratch);
+        appendCells(buffer, cells, point, separator);
         if (buffer.size() >= kChunk) {
             if (file.write(buffer) != buffer.size())
                 return file.errorString();
@@ -314,6 +376,7 @@ bool RecordFileReader::SetData(QByteArray content) {
 bool RecordFileReader::Start() {
     FPos = FBegin;
     FLine = 0;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
     FError.clear();
     FFailed = false;
     const qsizetype size = FEnd - FBegin;
@@ -477,21 +540,18 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
             return Status::End;
     } while (isBlank(b, e));
 
+    // Field k runs from fields[k] to fields[k + 1] - 1.
     const char* fields[RecordFile::ColumnCount + 1];
-    int count = 0;
-    for (const char* p = b;;) {
-        const char* tab = static_cast<const char*>(std::memchr(p, '\t', size_t(e - p)));
-        if (count < RecordFile::ColumnCount)
-            fields[count] = p;
-        ++count;
-        if (!tab) {
-            if (count <= RecordFile::ColumnCount)
-                fields[count] = e + 1;
-            break;
+    fields[0] = b;
+    int count = 1;
+    for (const char* p = b; p != e; ++p) {
+        if (*p == '\t') {
+            if (count == RecordFile::ColumnCount) {
+                ++count;
+                break;
+            }
+            fields[count++] = p + 1;
         }
-        p = tab + 1;
-        if (count > RecordFile::ColumnCount)
-            break;
     }
     if (count != RecordFile::ColumnCount) {
         Fail(count > RecordFile::ColumnCount ? QStringLiteral("Line %1: more than %2 fields.")
@@ -503,6 +563,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
                                                    .arg(RecordFile::ColumnCount));
         return Status::Error;
     }
+    fields[RecordFile::ColumnCount] = e + 1;
     auto fieldEnd = [&](int k) { return fields[k + 1] - 1; };
 
     if (!ReadInt(RecordField::ANo, fields[0], fieldEnd(0), row.no) ||
@@ -516,10 +577,17 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
             continue;
         const char* fb = fields[column];
         const char* fe = fieldEnd(column);
+        // Mode names and units repeat from line to line: a field that reads
+        // as the previous line's, in a string the caller left alone, stays.
+        Previous& prev = FPrevious[column];
+        if (text->constData() == prev.chars && text->size() == prev.size &&
+            fe - fb == prev.end - prev.begin && std::memcmp(fb, prev.begin, size_t(fe - fb)) == 0)
+            continue;
         if (isNull(fb, fe))
             text->truncate(0);
         else
             DecodeText(*text, fb, fe);
+        prev = {fb, fe, text->constData(), text->size()};
     }
     return Status::Row;
 }

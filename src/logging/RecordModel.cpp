@@ -55,6 +55,7 @@ void RecordModel::append(const RecordRow& row) {
         publish();
         FPublishTimer.start();
     }
+    emit recordCountChanged(FStore.size());
 }
 
 void RecordModel::onPublishTimer() {
@@ -85,6 +86,7 @@ void RecordModel::clear() {
     FStore.clear();
     FPublished = 0;
     endResetModel();
+    emit recordCountChanged(0);
 }
 
 QString RecordModel::displayLabel(int column) {

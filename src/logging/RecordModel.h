@@ -46,6 +46,8 @@ public:
 signals:
     // Rows up to `lastRow` are now known to views (the view follows it).
     void rowsPublished(int lastRow);
+    // Rows held changed (appended or cleared), announced to views or not.
+    void recordCountChanged(int count);
 
 private:
     void onPublishTimer();

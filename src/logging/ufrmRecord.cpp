@@ -9,10 +9,12 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -32,6 +34,31 @@ QString unitOf(const std::string& unit) {
 QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& hint,
                         QStyle::StandardPixmap icon) {
     return MakeToolButton(parent, QString(), caption, hint, icon);
+}
+
+// A reading text as the meter gives it (a sign, digits, the locale's decimal
+// separator and digits) as a number; nullopt for any other text.
+std::optional<float> plainReading(const QString& text, const QString& point) {
+    char digits[32];
+    int n = 0;
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits) || point.size() != 1)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits[n++] = char(c);
+        else if (c == point[0].unicode())
+            digits[n++] = '.';
+        else if (i == 0 && c == u'-')
+            digits[n++] = '-';
+        else if (!(i == 0 && c == u'+'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto r = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != digits + n)
+        return std::nullopt;
+    return float(value);
 }
 
 } // namespace
@@ -86,12 +113,24 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     FModel = new RecordModel(this);
     DBGrid1 = new RecordGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Recorded readings"));
     DBGrid1->setRecordModel(FModel);
+    connect(DBGrid1, &RecordGrid::followingChanged, this, &TfrmRecord::FollowingChanged);
+
+    lblRowLimit = new QLabel(this);
+    lblRowLimit->setObjectName(QStringLiteral("lblRowLimit"));
+    lblRowLimit->setAccessibleName(QStringLiteral("Row limit"));
+    lblRowLimit->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff3cd; color: #5c4400; border-top: 1px solid #e6c65c;"
+        " border-bottom: 1px solid #e6c65c; padding: 3px 6px; }"));
+    lblRowLimit->hide();
+    connect(FModel, &RecordModel::recordCountChanged, this, &TfrmRecord::UpdateRowLimit);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
+    layout->addWidget(lblRowLimit);
     layout->addWidget(DBGrid1, 1);
 
     connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
@@ -115,6 +154,7 @@ void TfrmRecord::SetIsSave(bool value) {
     FIsSave = value;
     FHideColumn = !value;
     SetColumns();
+    UpdateRowLimit();
 }
 
 QString TfrmRecord::Dot() const {
@@ -147,6 +187,29 @@ void TfrmRecord::SetRate(int value) {
 void TfrmRecord::SetRuning(bool value) {
     FRuning = value;
     RestartTimer();
+}
+
+void TfrmRecord::SetRecord_IsInfinite(bool value) {
+    FRecord_IsInfinite = value;
+    UpdateRowLimit();
+}
+
+void TfrmRecord::SetRecord_Points(int value) {
+    FRecord_Points = value;
+    UpdateRowLimit();
+}
+
+void TfrmRecord::UpdateRowLimit() {
+    // Recording stops adding rows silently while the LCD goes on; say so.
+    const bool reached = !FIsSave && !FRecord_IsInfinite && RecordCount() >= FRecord_Points;
+    if (reached)
+        lblRowLimit->setText(
+            QStringLiteral("Row limit of %1 reached: readings are not logged").arg(FRecord_Points));
+    lblRowLimit->setVisible(reached);
+    if (reached == FRowLimitReached)
+        return;
+    FRowLimitReached = reached;
+    emit RowLimitReached(reached);
 }
 
 // --- packets ----------------------------------------------------------------
@@ -269,8 +332,12 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
     row.time = FIsSave ? savedTime : FClock->Now();
     FModel->append(row);
 
-    if (!FIsSave)
+    if (!FIsSave) {
+        // The chart marks changes of range and modes at the point they come with.
+        if (FChart)
+            FChart->NoteReading(m, row.mainUnit);
         ChartPoint(row.time, FFMainValue);
+    }
     FOldValue = FMainValue;
     return true;
 }
@@ -369,8 +436,19 @@ bool TfrmRecord::FillCompare(const ql::Measurement& m, RecordRow& row) {
     FCOMPValue1 = m.compare.value1;
     FCOMPValue2 = m.compare.value2;
     const std::string dot = Dot().toStdString();
-    row.modeOther = QStringLiteral("Comp %1").arg(FCOMPResult == 0 ? QStringLiteral("Pass")
-                                                                   : QStringLiteral("Fail"));
+    // A result other than pass or fail is no verdict: the LCD shows none
+    // either, so the row does not claim a failure.
+    switch (FCOMPResult) {
+    case 0:
+        row.modeOther = QStringLiteral("Comp Pass");
+        break;
+    case 1:
+        row.modeOther = QStringLiteral("Comp Fail");
+        break;
+    default:
+        row.modeOther = QStringLiteral("Comp");
+        break;
+    }
     row.aux1Value = fromUtf8(ql::CompareModeText(FCOMPMode));
     row.aux3Value = fromUtf8(ql::CompareLimitText(FCOMPValue1, FCOMPDot, dot));
     if (!row.aux1Value.isEmpty() && ql::CompareHasTwoLimits(FCOMPMode))
@@ -428,6 +506,10 @@ std::optional<float> TfrmRecord::ChartValueOf(const RecordRow& row) const {
         return float(row.rangeMax);
     if (row.mainValue == u"-OL")
         return float(row.rangeMin);
+    // Loading charts every row: a plain reading text is read without the
+    // locale's general number parser, which is many times slower.
+    if (const auto v = plainReading(row.mainValue, Dot()))
+        return v;
     bool ok = false;
     const float v = Locale().toFloat(row.mainValue, &ok);
     return ok ? std::optional<float>(v) : std::nullopt;

@@ -21,6 +21,7 @@ struct Measurement;
 }
 
 class QAction;
+class QLabel;
 class QToolButton;
 class RecordGrid;
 class RecordLoader;
@@ -43,9 +44,12 @@ public:
 
     // Recording settings (Config.ini section "Record").
     bool Record_IsInfinite() const { return FRecord_IsInfinite; }
-    void SetRecord_IsInfinite(bool value) { FRecord_IsInfinite = value; }
+    void SetRecord_IsInfinite(bool value);
     int Record_Points() const { return FRecord_Points; }
-    void SetRecord_Points(int value) { FRecord_Points = value; }
+    void SetRecord_Points(int value);
+    // The live table holds Record_Points rows: further readings are dropped
+    // until it shrinks again, and a line in the window says so.
+    bool IsRowLimitReached() const { return FRowLimitReached; }
     bool IsSkipRepeat() const { return FIsSkipRepeat; }
     void SetIsSkipRepeat(bool value) { FIsSkipRepeat = value; }
     // Seconds between recorded readings; 0 or less records every packet.
@@ -119,6 +123,12 @@ public:
     void actExportCsvExecute();
     // The running load, null when none runs.
     RecordLoader* Loader() const { return FLoader; }
+signals:
+    // The row limit was reached (true) or the table has room again (false).
+    void RowLimitReached(bool reached);
+    // The grid keeps the newest row in view (true) or the user paused that
+    // by scrolling up or choosing a row (false).
+    void FollowingChanged(bool following);
 
 protected:
     // The message boxes in use (the Qt ones unless others were set).
@@ -134,6 +144,7 @@ protected:
     QAction* actExportPdf = nullptr;
     QAction* actExportCsv = nullptr;
     RecordGrid* DBGrid1 = nullptr;
+    QLabel* lblRowLimit = nullptr;
 
 private:
     void SetModeNames(const ql::Measurement& m);
@@ -159,6 +170,7 @@ private:
     // `name` (the chosen name with a suffix added), or empty when it names
     // another file that exists and the user does not want it replaced.
     QString ConfirmedName(const QString& chosen, const QString& name);
+    void UpdateRowLimit();
 
     RecordModel* FModel = nullptr;
     std::unique_ptr<RecordClock> FClock;
@@ -169,6 +181,7 @@ private:
     RecordLoader* FLoader = nullptr;
     TfrmChart* FChart = nullptr;
     int FChartRowOffset = 0;
+    bool FRowLimitReached = false;
 
     int FRecord_Points = 5000;
     bool FRecord_IsInfinite = true;

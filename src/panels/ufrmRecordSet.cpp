@@ -19,12 +19,25 @@ void Put(QLineEdit* edit, qint64 value) {
     edit->setText(QString::number(value));
 }
 
-// An emptied box shows 0, selected, so the next digit typed replaces it.
-void ZeroIfEmpty(QLineEdit* edit) {
-    if (!edit->text().isEmpty())
-        return;
-    Put(edit, 0);
-    edit->selectAll();
+// An emptied box shows 0, selected, so the next digit typed replaces it; a
+// number above `max` becomes `max`.
+void Limit(QLineEdit* edit, qint64 max) {
+    if (edit->text().isEmpty()) {
+        Put(edit, 0);
+        edit->selectAll();
+    }
+    if (Typed(edit) > max)
+        Put(edit, max);
+}
+
+// A box that reaches `full` carries one into the next larger unit, while that
+// one is below `nextBelow`.
+void Carry(QLineEdit* edit, const TUpDown* upDown, int full, QLineEdit* next,
+           const TUpDown* nextUpDown, int nextBelow) {
+    if (upDown->Position() == full && nextUpDown->Position() < nextBelow) {
+        Put(next, nextUpDown->Position() + 1);
+        Put(edit, 0);
+    }
 }
 
 QLabel* Caption(const QString& text, int right, int top, QWidget* parent) {
@@ -83,14 +96,14 @@ TfrmRecordSet::TfrmRecordSet(QWidget* parent) : QDialog(parent) {
     Caption(QStringLiteral("Interval:"), 70, 59, group);
     edtIntervalMin = AddNumber(QStringLiteral("Interval minutes"), QStringLiteral("Min"), 77, 56, 0,
                                60, 0, udIntervalMin);
-    edtIntervalSec = AddNumber(QStringLiteral("Interval seconds"), QStringLiteral("Sec"), 155, 56,
+    edtIntervalSec = AddNumber(QStringLiteral("Interval seconds"), QStringLiteral("Sec"), 167, 56,
                                0, 60, 1, udIntervalSec);
     Caption(QStringLiteral("Duration:"), 70, 95, group);
     edtDurationDays = AddNumber(QStringLiteral("Duration days"), QStringLiteral("Days"), 77, 92, 0,
                                 kMaxDays, 0, udDurationDays);
-    edtDurationHrs = AddNumber(QStringLiteral("Duration hours"), QStringLiteral("Hrs"), 155, 92, 0,
+    edtDurationHrs = AddNumber(QStringLiteral("Duration hours"), QStringLiteral("Hrs"), 167, 92, 0,
                                24, 0, udDurationHrs);
-    edtDurationMin = AddNumber(QStringLiteral("Duration minutes"), QStringLiteral("Min"), 227, 92,
+    edtDurationMin = AddNumber(QStringLiteral("Duration minutes"), QStringLiteral("Min"), 249, 92,
                                0, 60, 1, udDurationMin);
     edtDurationDays->setMaxLength(6);
 
@@ -160,61 +173,44 @@ void TfrmRecordSet::btnStartClick() {
 // Each rule reads the numbers afresh: an earlier rule may have changed them.
 
 void TfrmRecordSet::edtIntervalMinChange() {
-    ZeroIfEmpty(edtIntervalMin);
-    if (Typed(edtIntervalMin) > 60)
-        Put(edtIntervalMin, 60);
+    Limit(edtIntervalMin, 60);
     if (udIntervalMin->Position() == 60)
         Put(edtIntervalSec, 0);
-    if (udIntervalSec->Position() == 0 && udIntervalMin->Position() == 0)
-        Put(edtIntervalSec, 1);
-    if (udIntervalMin->Position() == 60)
-        Put(edtIntervalSec, 0);
+    IntervalAtLeastOneSecond();
 }
 
 void TfrmRecordSet::edtIntervalSecChange() {
-    ZeroIfEmpty(edtIntervalSec);
-    if (Typed(edtIntervalSec) > 60)
-        Put(edtIntervalSec, 60);
-    if (udIntervalSec->Position() == 60 && udIntervalMin->Position() < 60) {
-        Put(edtIntervalMin, udIntervalMin->Position() + 1);
-        Put(edtIntervalSec, 0);
-    }
+    Limit(edtIntervalSec, 60);
+    Carry(edtIntervalSec, udIntervalSec, 60, edtIntervalMin, udIntervalMin, 60);
+    IntervalAtLeastOneSecond();
+}
+
+void TfrmRecordSet::edtDurationDaysChange() {
+    Limit(edtDurationDays, kMaxDays);
+    DurationAtLeastOneMinute();
+}
+
+void TfrmRecordSet::edtDurationHrsChange() {
+    Limit(edtDurationHrs, 24);
+    Carry(edtDurationHrs, udDurationHrs, 24, edtDurationDays, udDurationDays, kMaxDays);
+    DurationAtLeastOneMinute();
+}
+
+void TfrmRecordSet::edtDurationMinChange() {
+    Limit(edtDurationMin, 60);
+    Carry(edtDurationMin, udDurationMin, 60, edtDurationHrs, udDurationHrs, 60);
+    DurationAtLeastOneMinute();
+}
+
+void TfrmRecordSet::IntervalAtLeastOneSecond() {
     if (udIntervalSec->Position() == 0 && udIntervalMin->Position() == 0)
         Put(edtIntervalSec, 1);
+    // A full hour has no seconds.
     if (udIntervalMin->Position() == 60)
         Put(edtIntervalSec, 0);
 }
 
-void TfrmRecordSet::edtDurationDaysChange() {
-    ZeroIfEmpty(edtDurationDays);
-    if (Typed(edtDurationDays) > kMaxDays)
-        Put(edtDurationDays, kMaxDays);
-    if (udDurationMin->Position() == 0 && udDurationHrs->Position() == 0 &&
-        udDurationDays->Position() == 0)
-        Put(edtDurationMin, 1);
-}
-
-void TfrmRecordSet::edtDurationHrsChange() {
-    ZeroIfEmpty(edtDurationHrs);
-    if (Typed(edtDurationHrs) > 24)
-        Put(edtDurationHrs, 24);
-    if (udDurationHrs->Position() == 24 && udDurationDays->Position() < kMaxDays) {
-        Put(edtDurationDays, udDurationDays->Position() + 1);
-        Put(edtDurationHrs, 0);
-    }
-    if (udDurationMin->Position() == 0 && udDurationHrs->Position() == 0 &&
-        udDurationDays->Position() == 0)
-        Put(edtDurationMin, 1);
-}
-
-void TfrmRecordSet::edtDurationMinChange() {
-    ZeroIfEmpty(edtDurationMin);
-    if (Typed(edtDurationMin) > 60)
-        Put(edtDurationMin, 60);
-    if (udDurationMin->Position() == 60 && udDurationHrs->Position() < 60) {
-        Put(edtDurationHrs, udDurationHrs->Position() + 1);
-        Put(edtDurationMin, 0);
-    }
+void TfrmRecordSet::DurationAtLeastOneMinute() {
     if (udDurationMin->Position() == 0 && udDurationHrs->Position() == 0 &&
         udDurationDays->Position() == 0)
         Put(edtDurationMin, 1);

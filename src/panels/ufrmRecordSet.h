@@ -78,4 +78,6 @@ private:
     void edtDurationDaysChange();
     void edtDurationHrsChange();
     void edtDurationMinChange();
+    void IntervalAtLeastOneSecond();
+    void DurationAtLeastOneMinute();
 };

@@ -84,13 +84,13 @@ TfrmRelSet::TfrmRelSet(TCommander* Commander, QWidget* AOwner)
     chkEnable = new QCheckBox(QStringLiteral("Enable"), this);
     chkEnable->setObjectName(QStringLiteral("chkEnable"));
     chkEnable->setAccessibleName(QStringLiteral("Relative mode enabled"));
-    chkEnable->setGeometry(20, 24, 60, 17);
+    chkEnable->setGeometry(12, 24, 72, 17);
 
     edtValue = new QLineEdit(this);
     edtValue->setObjectName(QStringLiteral("edtValue"));
     edtValue->setAccessibleName(QStringLiteral("Reference value"));
     edtValue->setAlignment(Qt::AlignRight);
-    edtValue->setGeometry(79, 22, 78, 21);
+    edtValue->setGeometry(88, 22, 110, 21);
     edtValue->setValidator(new TRelValueFilter(RelDecimalSeparator(FCommander), edtValue));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);

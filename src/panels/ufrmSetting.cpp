@@ -135,6 +135,7 @@ TfrmSetting::~TfrmSetting() = default;
 void TfrmSetting::CreateToolBar() {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setWindowTitle(QStringLiteral("Setting toolbar"));
     ToolBar1->setFixedHeight(36);
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -190,6 +191,7 @@ void TfrmSetting::CreateToolBar() {
                      QStringLiteral("Compare"));
     ToolButton1 = button(actComp, QStringLiteral("Compare"));
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    // The compare key stays on the meter: its button exists but is not shown.
     ToolBar1->actions().back()->setVisible(false);
 
     actMaxMin = action(QStringLiteral("MaxMin"), icon(QStyle::SP_ArrowUp),
@@ -224,7 +226,8 @@ void TfrmSetting::CreateMaxMinPage() {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("SheetMaxMin"));
     auto* bar = new QToolBar(sheet);
-    bar->setGeometry(8, 8, 320, 38);
+    bar->setWindowTitle(QStringLiteral("Max Min toolbar"));
+    bar->setGeometry(8, 8, 540, 40);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto add = [&](const char* name, const QString& text, const QString& hint,
                          QStyle::StandardPixmap pixmap) {
@@ -299,6 +302,7 @@ void TfrmSetting::AddFunctionPage(const PageDef& def) {
         page.relEdit->setObjectName(QStringLiteral("Edit4"));
         page.relEdit->setAccessibleName(QStringLiteral("Relative value"));
         page.relEdit->setAlignment(Qt::AlignRight);
+        page.relEdit->setAccessibleName(QStringLiteral("Relative value"));
         page.relEdit->setGeometry(10, 20, 140, 22);
         page.relEdit->setValidator(new TRelValueFilter(RelDecimalSeparator(nullptr), page.relEdit));
         page.relBox->setVisible(false);
@@ -584,6 +588,9 @@ void TfrmSetting::SaveCountArrived(int count) {
         FSaveBrowser->Window()->isVisible())
         FSaveBrowser->Window()->hide();
     Dialogs().Information(this, QStringLiteral("The save is empty."));
+    // View stopped the live stream for the browser; with nothing to browse no
+    // browser will start it again, and the live display would stay frozen.
+    Send([this] { Commander()->CMD_GetData(false); });
 }
 
 void TfrmSetting::TrendCountArrived(int count) {

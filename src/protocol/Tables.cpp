@@ -140,6 +140,8 @@ constexpr std::int32_t kMaxCap[] = {6, 60, 600, 6, 60, 600, 6, 60};
 constexpr std::int32_t kMaxHz[] = {60, 600, 6, 60, 600, 6, 60};
 constexpr std::int32_t kMaxDuty[] = {60, 600, 6, 60};
 constexpr std::int32_t kMax600[] = {600, 6000};
+// The 6 A and 20 A ranges: an overload on the 6 A range is charted at 6.
+constexpr std::int32_t kMaxAmp[] = {6, 20};
 
 constexpr BoundsRow kBoundsRows[] = {
     {0x1100, BoundsRule::ZeroToMax, 0, 0, kMaxVac},
@@ -160,8 +162,8 @@ constexpr BoundsRow kBoundsRows[] = {
     {0x9200, BoundsRule::ZeroToMax, 0, 0, kMax600},
     {0xA100, BoundsRule::PlusMinus, 0, 0, kMax60},
     {0xA200, BoundsRule::ZeroToMax, 0, 0, kMax60},
-    {0xB100, BoundsRule::Fixed, -20, 20, {}},
-    {0xB200, BoundsRule::Fixed, 0, 20, {}},
+    {0xB100, BoundsRule::PlusMinus, 0, 0, kMaxAmp},
+    {0xB200, BoundsRule::ZeroToMax, 0, 0, kMaxAmp},
 };
 
 template <typename Row, std::size_t N>

@@ -102,7 +102,7 @@ void DrivingEndToEndTest::theSettingWindowDrivesTheMeterAndTheLcdPanelFollows() 
     QTRY_VERIFY_WITH_TIMEOUT(!lcd->Rel(), kWait);
 
     // Max/min: the setting window keeps to its page until it ends.
-    setting->actMaxMinUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(setting->actMaxMin->isEnabled(), kWait);
     setting->actMaxMin->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(lcd->MaxMin(), kWait);
     QCOMPARE(setting->ActivePageTag(), int(TfrmSetting::kMaxMinPageTag));
@@ -119,10 +119,12 @@ void DrivingEndToEndTest::theSettingWindowDrivesTheMeterAndTheLcdPanelFollows() 
         set.btnStart->click();
         return set.result();
     };
+    // Start is offered again once the idle rules have seen max/min end.
+    QTRY_VERIFY_WITH_TIMEOUT(setting->miRecordStart->isEnabled(), kWait);
     setting->miRecordStart->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(lcd->Record_(), kWait);
-    setting->actMaxMinUpdate();
-    QVERIFY(!setting->miRecordStart->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!setting->miRecordStart->isEnabled(), kWait);
+    QVERIFY(setting->miRecordStop->isEnabled());
     setting->miRecordStop->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!lcd->Record_(), kWait);
     QCOMPARE(int(meter->Status().trendCount), 1);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ RecordRow makeRow(int no, double time, const char* pri, const char* sec, const c
 // with `dot` as the locale writes them.
 std::vector<RecordRow> everyLayout(const char* dot) {
     auto n = [dot](const char* text) {
-        static std::vector<std::string> keep;
+        static std::deque<std::string> keep; // keeps the texts where they are
         std::string s(text);
         for (char& c : s)
             if (c == '.')
@@ -196,8 +197,11 @@ TEST_P(RecordFileRoundTrip, EveryLayoutReadsBackCellForCell) {
     const QString path = tempPath(dir, "log.xls");
     ASSERT_EQ(RecordFile::Write(path, store, format), QString());
     const QByteArray bytes = readAll(path);
-    EXPECT_TRUE(bytes.startsWith(kHeader));
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    // Save writes from the store exactly the lines a journal appends row by row.
+    QByteArray lines = kHeader;
+    for (const RecordRow& r : rows)
+        RecordFile::AppendLine(lines, r, format);
+    EXPECT_EQ(bytes, lines);
     EXPECT_EQ(bytes.count("\r\n"), qsizetype(rows.size() + 1));
 
     RecordFileReader reader(format);

@@ -6,6 +6,7 @@
 #include "Measurement.h"
 #include "PacketEncoder.h"
 #include "RecordGrid.h"
+#include "ScriptedBoxes.h"
 #include "SimulatedMeter.h"
 #include "uQL200.h"
 #include "uWaveform.h"
@@ -61,17 +62,6 @@ private:
     bool FActive = false;
     int FStarts = 0;
     std::function<void()> FTick;
-};
-
-class ScriptedBoxes : public MessageBoxes {
-public:
-    bool Question(QWidget*, const QString& text) override {
-        Asked << text;
-        return Answers.isEmpty() ? false : Answers.takeFirst();
-    }
-    void Information(QWidget*, const QString& text) override { Asked << text; }
-    QList<bool> Answers;
-    QStringList Asked;
 };
 
 // The packet as the dispatcher hands it over: from the code byte to the
@@ -142,6 +132,7 @@ private slots:
     void intervalRecordsNewestPacketOncePerPeriod();
     void rateAndRuningStartAndStopTheTimer();
     void rowLimitDropsFurtherReadings();
+    void choosingARowPausesFollowing();
     void overloadCodes_data();
     void overloadCodes();
     void leadErrorIsNeverRecordedLive();
@@ -160,7 +151,7 @@ private slots:
     void chartReadOutShowsRowWithoutMovingGrid();
     void chartReadOutAfterAppendingLoadedRows();
     void chartReadOutWithEmptyTableKeepsTexts();
-    void chartPointEndsZoom();
+    void chartPointKeepsTheZoom();
     void chartSameLabelFormatDoesNotRepaint();
     void chartIgnoresShortPoints();
     void simulatedMeterStreamFillsTableAndChart();
@@ -279,46 +270,104 @@ void RecordWindowTest::rateAndRuningStartAndStopTheTimer() {
 
 void RecordWindowTest::rowLimitDropsFurtherReadings() {
     Windows w;
+    QSignalSpy reached(&w.record, &TfrmRecord::RowLimitReached);
+    const auto* line = w.record.findChild<QLabel*>(QStringLiteral("lblRowLimit"));
+    QVERIFY(line);
+    auto lineShown = [&] { return line->isVisibleTo(&w.record); };
     w.record.SetRecord_IsInfinite(false);
     w.record.SetRecord_Points(3);
+    QVERIFY(!lineShown());
     for (int i = 0; i < 5; ++i) {
         const auto p = live(vdc(1.0f + i));
         QVERIFY(w.record.Display(p.data(), uint32_t(p.size())));
+        // Said as soon as the next reading can no longer be logged.
+        QCOMPARE(lineShown(), i >= 2);
     }
     QCOMPARE(w.mainValues(), (QStringList{"1.000", "2.000", "3.000"}));
     QCOMPARE(w.chartY().size(), size_t(3));
+    QCOMPARE(line->text(), QStringLiteral("Row limit of 3 reached: readings are not logged"));
+    QCOMPARE(reached, (QList<QList<QVariant>>{{true}}));
     // Infinite ignores the limit.
     w.record.SetRecord_IsInfinite(true);
+    QVERIFY(!lineShown());
     w.send(vdc(9.0f));
     QCOMPARE(w.record.RecordCount(), 4);
     // A full table still restarts with the first reading of a new function.
     w.record.SetRecord_IsInfinite(false);
+    QVERIFY(lineShown());
     w.send(withCode(vdc(4.0f), 0x4110, 1));
     QCOMPARE(w.mainValues(), QStringList{"4.000"});
     QCOMPARE(w.chartY().size(), size_t(1));
+    QVERIFY(!lineShown());
     for (int i = 0; i < 3; ++i)
         w.send(withCode(vdc(5.0f + i), 0x4110, 1));
     QCOMPARE(w.mainValues(), (QStringList{"4.000", "5.000", "6.000"}));
+    // A higher limit, then Clear, make room again; the line names the limit.
+    w.record.SetRecord_Points(50);
+    QVERIFY(!lineShown());
+    w.record.SetRecord_Points(2);
+    QCOMPARE(line->text(), QStringLiteral("Row limit of 2 reached: readings are not logged"));
+    w.record.ClearRecords();
+    QVERIFY(!lineShown());
+    QCOMPARE(reached, (QList<QList<QVariant>>{
+                          {true}, {false}, {true}, {false}, {true}, {false}, {true}, {false}}));
+    // The saved-readings browser has no row limit.
+    TfrmSave save;
+    save.SetRecord_IsInfinite(false);
+    save.SetRecord_Points(0);
+    QVERIFY(!save.IsRowLimitReached());
+}
+
+void RecordWindowTest::choosingARowPausesFollowing() {
+    Windows w;
+    w.record.resize(400, 543);
+    w.record.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.record));
+    QSignalSpy following(&w.record, &TfrmRecord::FollowingChanged);
+    for (int i = 0; i < 40; ++i)
+        w.send(vdc(1.0f + 0.01f * i));
+    RecordGrid* grid = w.record.Grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 40);
+    QCOMPARE(grid->currentIndex().row(), 39);
+    const QRect cell = grid->visualRect(grid->model()->index(37, grid->columnAt(0)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(following, (QList<QList<QVariant>>{{false}}));
+    for (int i = 0; i < 5; ++i)
+        w.send(vdc(2.0f + 0.01f * i));
+    QTRY_COMPARE(grid->model()->rowCount(), 45);
+    QCOMPARE(grid->currentIndex().row(), 37);
+    QTest::mouseClick(grid->newestButton(), Qt::LeftButton);
+    QCOMPARE(following.size(), 2);
+    QCOMPARE(following.last(), QList<QVariant>{true});
+    QCOMPARE(grid->currentIndex().row(), 44);
 }
 
 void RecordWindowTest::overloadCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("range");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text"); // empty: not recorded
     QTest::addColumn<double>("charted");
-    QTest::newRow("OL at range max") << 0x01 << "OL" << 60.0;
-    QTest::newRow("-OL at range min") << 0x02 << "-OL" << -60.0;
-    QTest::newRow("OL with decimals nibble") << 0x31 << "OL" << 60.0;
-    QTest::newRow("code 3 refused") << 0x03 << "" << 0.0;
-    QTest::newRow("code 15 refused") << 0x0F << "" << 0.0;
+    QTest::newRow("OL at range max") << 0x3110 << 2 << 0x01 << "OL" << 60.0;
+    QTest::newRow("-OL at range min") << 0x3110 << 2 << 0x02 << "-OL" << -60.0;
+    QTest::newRow("OL with decimals nibble") << 0x3110 << 2 << 0x31 << "OL" << 60.0;
+    QTest::newRow("code 3 refused") << 0x3110 << 2 << 0x03 << "" << 0.0;
+    QTest::newRow("code 15 refused") << 0x3110 << 2 << 0x0F << "" << 0.0;
+    QTest::newRow("OL on the 6 A range") << 0xB110 << 1 << 0x01 << "OL" << 6.0;
+    QTest::newRow("-OL on the 6 A range") << 0xB110 << 1 << 0x02 << "-OL" << -6.0;
+    QTest::newRow("OL on the 6 A AC range") << 0xB210 << 1 << 0x01 << "OL" << 6.0;
 }
 
 void RecordWindowTest::overloadCodes() {
+    QFETCH(int, code);
+    QFETCH(int, range);
     QFETCH(int, status);
     QFETCH(QString, text);
     QFETCH(double, charted);
     Windows w;
-    w.send(vdc(5.0f)); // VDC range 2: -60 .. 60
-    const auto p = live(vdc(1.0f, uint8_t(status)));
+    // The first reading of the function, then the one under test.
+    w.send(withCode(vdc(5.0f), uint16_t(code), uint8_t(range)));
+    const auto p = live(withCode(vdc(1.0f, uint8_t(status)), uint16_t(code), uint8_t(range)));
     const bool recorded = w.record.Display(p.data(), uint32_t(p.size()));
     QCOMPARE(recorded, !text.isEmpty());
     if (text.isEmpty()) {
@@ -358,7 +407,8 @@ void RecordWindowTest::rangeBounds_data() {
     QTest::newRow("Ohm r2") << 0x5110 << 2 << 0 << 6;
     QTest::newRow("Celsius") << 0x8110 << 0 << -40 << 1000;
     QTest::newRow("Fahrenheit") << 0x8210 << 7 << -40 << 1832;
-    QTest::newRow("ADC any range") << 0xB110 << 9 << -20 << 20;
+    QTest::newRow("ADC 6 A range") << 0xB110 << 1 << -6 << 6;
+    QTest::newRow("AAC 20 A range") << 0xB210 << 2 << 0 << 20;
     QTest::newRow("uADC r2") << 0x9110 << 2 << -6000 << 6000;
     QTest::newRow("Diode") << 0x6110 << 1 << 0 << 3;
     QTest::newRow("unknown function keeps both") << 0xD110 << 1 << -60 << 60;
@@ -455,7 +505,7 @@ void RecordWindowTest::compareFiller_data() {
                            << "Inner"
                            << "-0.25"
                            << "+1.50";
-    QTest::newRow("Outer, no verdict") << 0x11 << 2 << false << "Comp Fail"
+    QTest::newRow("Outer, no verdict") << 0x11 << 2 << false << "Comp"
                                        << "Outer"
                                        << "-0.25"
                                        << "+1.50";
@@ -683,21 +733,23 @@ void RecordWindowTest::chartReadOutWithEmptyTableKeepsTexts() {
     QCOMPARE(w.chart.edtSamplesIndex->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtXVal->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtYVal2->text(), QStringLiteral("0"));
+    // The growing chart keeps its cursor and zoom.
     w.chart.SetConnected(true);
     QCOMPARE(w.chart.edtXVal->text(), QString());
-    QVERIFY(!w.chart.wfTrend0->IndicatorShow());
-    QVERIFY(!w.chart.wfTrend0->AllowZoom());
-    w.chart.SetConnected(false);
     QVERIFY(w.chart.wfTrend0->IndicatorShow());
     QVERIFY(w.chart.wfTrend0->AllowZoom());
 }
 
-void RecordWindowTest::chartPointEndsZoom() {
+void RecordWindowTest::chartPointKeepsTheZoom() {
     Windows w;
     for (float v : {1.0f, 2.0f, 3.0f})
         w.send(vdc(v));
     w.chart.wfTrend0->SetZoomed(true);
     w.send(vdc(4.0f));
+    QVERIFY(w.chart.wfTrend0->Zoomed());
+    QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(3));
+    QCOMPARE(w.chartY().size(), size_t(4));
+    w.chart.GoLive();
     QVERIFY(!w.chart.wfTrend0->Zoomed());
     QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(4));
 }

@@ -240,10 +240,14 @@ void TestSettingWindow::saveCountOpensOrHidesTheBrowser() {
     QCOMPARE(int(rig.setting.SaveCount()), 7);
     QVERIFY(rig.dialogs.informations.isEmpty());
 
+    rig.sent.clear();
     Reply(rig.commander, ql::kCmdGetSaveCount, 0);
     QTRY_COMPARE(rig.dialogs.informations, QStringList{QStringLiteral("The save is empty.")});
     QVERIFY(!rig.save.window.isVisible());
     QCOMPARE(int(rig.setting.SaveCount()), 0);
+    // Nothing to browse: the live stream that View stopped starts again.
+    QCOMPARE(rig.Codes(), std::vector<int>{ql::kCmdGetData});
+    QCOMPARE(rig.sent[0].payload, std::vector<std::uint8_t>{1});
 }
 
 void TestSettingWindow::trendCount_data() {

@@ -439,8 +439,12 @@ TEST(RangeBounds, NextBoundsFromTheCurrentOnes) {
         {"uAAC range 1", 0x9210, 1, prev, {0, 600}},
         {"mADC range 2", 0xA110, 2, prev, {-600, 600}},
         {"mAAC range 1", 0xA210, 1, prev, {0, 60}},
-        {"ADC whatever the range", 0xB110, 1, prev, {-20, 20}},
-        {"AAC whatever the range", 0xB210, 9, prev, {0, 20}},
+        {"ADC 6 A range", 0xB110, 1, prev, {-6, 6}},
+        {"ADC 20 A range", 0xB110, 2, prev, {-20, 20}},
+        {"ADC range 3 keeps both", 0xB110, 3, prev, {-7, 7}},
+        {"AAC 6 A range", 0xB210, 1, prev, {0, 6}},
+        {"AAC 20 A range", 0xB210, 2, prev, {0, 20}},
+        {"AAC range 9: min 0, max kept", 0xB210, 9, prev, {0, 7}},
         {"unknown", 0x0100, 1, prev, {-7, 7}},
     };
     for (const Case& c : cases)
