@@ -41,6 +41,15 @@ public:
     QString fileName;
 };
 
+// A trend recording of `samples` samples, one a second, made in the meter
+// before the program connects.
+void RecordTrend(ql::sim::SimulatedMeter& meter, const char* name, int samples) {
+    QVERIFY(meter.StartRecording(name, 1, 10));
+    meter.Advance(std::chrono::seconds(samples));
+    meter.StopRecording();
+    meter.TakeOutput();
+}
+
 // The main window on the simulated bridge with `meter` behind it.
 std::unique_ptr<TMainForm> MakeForm(const QTemporaryDir& dir,
                                     std::shared_ptr<ScriptedDialogs> dialogs,
@@ -73,11 +82,7 @@ void MemoryEndToEndTest::storedReadingsAndATrendRecordingMakeTheRoundTrip() {
     QVERIFY(dir.isValid());
     auto dialogs = std::make_shared<ScriptedDialogs>();
     auto meter = std::make_shared<ql::sim::SimulatedMeter>();
-    // A recording of 40 samples made before the program connects.
-    QVERIFY(meter->StartRecording("E2E", 1, 10));
-    meter->Advance(std::chrono::seconds(40));
-    meter->StopRecording();
-    meter->TakeOutput();
+    RecordTrend(*meter, "E2E", 40);
     const auto owned = MakeForm(dir, dialogs, meter);
     TMainForm& form = *owned;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -149,10 +154,7 @@ void MemoryEndToEndTest::aBridgePulledOutDuringAPageFetchAndADownloadIsSurvived(
         meter->Advance(std::chrono::seconds(1));
         meter->SaveReading();
     }
-    QVERIFY(meter->StartRecording("Long", 1, 10));
-    meter->Advance(std::chrono::seconds(400));
-    meter->StopRecording();
-    meter->TakeOutput();
+    RecordTrend(*meter, "Long", 400);
     const auto owned = MakeForm(dir, dialogs, meter);
     TMainForm& form = *owned;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
