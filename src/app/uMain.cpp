@@ -6,6 +6,7 @@
 #include "SimulatedBridge.h"
 #include "SimulatedMeter.h"
 #include "ToolBarAccess.h"
+#include "TrendDialogs.h"
 #include "uBridgeReconnect.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
@@ -65,9 +66,10 @@ QString ProgramDirOf(const TMainForm::Options& options) {
 
 } // namespace
 
-// The record tables ask their questions through the main window's dialogs, so
-// the whole program has one place where the user's answers come from.
-class TMainForm::TToolWindowBoxes : public MessageBoxes {
+// The record tables and the trend browser ask their questions through the
+// main window's dialogs, so the whole program has one place where the user's
+// answers come from (the trend browser's file dialogs stay its own).
+class TMainForm::TToolWindowBoxes : public QtTrendDialogs {
 public:
     explicit TToolWindowBoxes(TUserDialogs& dialogs) : FDialogs(dialogs) {}
     bool Question(QWidget* parent, const QString& text) override {
@@ -76,6 +78,8 @@ public:
     void Information(QWidget* parent, const QString& text) override {
         FDialogs.Information(parent, text);
     }
+    void Warning(QWidget* parent, const QString& text) override { FDialogs.Warning(parent, text); }
+    void Error(QWidget* parent, const QString& text) override { FDialogs.Warning(parent, text); }
 
 private:
     TUserDialogs& FDialogs;
@@ -357,6 +361,7 @@ void TMainForm::CreateToolWindows() {
     FfrmChart->SetRecordWindow(FfrmRecord);
     FfrmRecord->SetMessageBoxes(FToolWindowBoxes.get());
     FfrmSave->SetMessageBoxes(FToolWindowBoxes.get());
+    FfrmTrend->SetDialogs(FToolWindowBoxes.get());
     // The tool windows' own toolbars get the same screen-reader care as the
     // main window's.
     for (TDockableForm* form : DockForms)

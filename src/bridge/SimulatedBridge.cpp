@@ -17,8 +17,9 @@ constexpr uint16_t kPid = 0xEA80;
 // byte it sends leaves the line one byte time after the one before it.
 class SimulatedBridge::Device {
 public:
-    explicit Device(std::unique_ptr<MeterLine> meter)
-        : meter_(std::move(meter)), lastAdvance_(Clock::now()), lineFreeAt_(lastAdvance_) {}
+    Device(std::unique_ptr<MeterLine> meter, std::chrono::microseconds byteTime)
+        : meter_(std::move(meter)), byteTime_(byteTime), lastAdvance_(Clock::now()),
+          lineFreeAt_(lastAdvance_) {}
 
     void SetTimeouts(uint32_t readMs, uint32_t writeMs) {
         std::lock_guard lock(mutex_);
@@ -46,6 +47,7 @@ public:
         std::lock_guard lock(mutex_);
         Pump(Clock::now());
         meter_->Receive(data, size);
+        Pump(Clock::now());
         wake_.notify_all();
     }
 
@@ -82,14 +84,17 @@ private:
         uint8_t byte;
     };
 
+    // Moves the meter's clock on to `now` and puts what it has sent on the
+    // line. An answer to a write goes out at once, not at the next step of
+    // the meter's clock.
     void Pump(Clock::time_point now) {
         const auto step = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_);
-        if (step.count() <= 0)
-            return;
-        meter_->Advance(step);
-        lastAdvance_ += step;
+        if (step.count() > 0) {
+            meter_->Advance(step);
+            lastAdvance_ += step;
+        }
         for (uint8_t b : meter_->TakeOutput()) {
-            lineFreeAt_ = std::max(lineFreeAt_, lastAdvance_) + kSimulatedByteTime;
+            lineFreeAt_ = std::max(lineFreeAt_, now) + byteTime_;
             line_.push_back({lineFreeAt_, b});
         }
     }
@@ -97,6 +102,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::unique_ptr<MeterLine> meter_;
+    std::chrono::microseconds byteTime_;
     Clock::time_point lastAdvance_;
     Clock::time_point lineFreeAt_;
     std::deque<LineByte> line_;
@@ -104,8 +110,9 @@ private:
     Config config_{9600, 3, 0, 0, 0};
 };
 
-SimulatedBridge::SimulatedBridge(std::unique_ptr<HidUart> inner, MeterLineFactory meterFactory)
-    : inner_(std::move(inner)), meterFactory_(std::move(meterFactory)) {}
+SimulatedBridge::SimulatedBridge(std::unique_ptr<HidUart> inner, MeterLineFactory meterFactory,
+                                 std::chrono::microseconds byteTime)
+    : inner_(std::move(inner)), meterFactory_(std::move(meterFactory)), byteTime_(byteTime) {}
 
 SimulatedBridge::~SimulatedBridge() {
     for (Device* d : open_)
@@ -197,7 +204,7 @@ int32_t SimulatedBridge::Open(void** device, uint32_t deviceNum, uint16_t vid, u
     std::unique_ptr<MeterLine> meter = meterFactory_ ? meterFactory_() : nullptr;
     if (!meter)
         return kHidUartDeviceNotFound;
-    auto d = std::make_unique<Device>(std::move(meter));
+    auto d = std::make_unique<Device>(std::move(meter), byteTime_);
     std::lock_guard lock(mutex_);
     *device = d.get();
     open_.insert(d.release());

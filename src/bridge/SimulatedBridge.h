@@ -47,7 +47,10 @@ inline constexpr std::chrono::microseconds kSimulatedByteTime{1042};
 class SimulatedBridge final : public HidUart {
 public:
     // `inner` (may be null) provides the real devices, listed first.
-    SimulatedBridge(std::unique_ptr<HidUart> inner, MeterLineFactory meterFactory);
+    // `byteTime` is the time one byte takes on the line; benchmarks shorten it
+    // to run a line faster by a known factor.
+    SimulatedBridge(std::unique_ptr<HidUart> inner, MeterLineFactory meterFactory,
+                    std::chrono::microseconds byteTime = kSimulatedByteTime);
     ~SimulatedBridge() override;
 
     int32_t GetNumDevices(uint32_t* numDevices, uint16_t vid, uint16_t pid) override;
@@ -81,6 +84,7 @@ private:
 
     std::unique_ptr<HidUart> inner_;
     MeterLineFactory meterFactory_;
+    std::chrono::microseconds byteTime_;
     std::mutex mutex_;
     uint32_t innerCount_ = 0; // devices of `inner_` at the last GetNumDevices
     std::set<Device*> open_;

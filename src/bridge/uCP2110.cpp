@@ -100,7 +100,8 @@ TCP2110::TCP2110(QObject* parent, TCP2110Options options)
         MeterLineFactory factory = FOptions.meterFactory;
         if (!factory)
             factory = [] { return MakeSimulatedMeterLine(); };
-        api = std::make_unique<SimulatedBridge>(std::move(api), std::move(factory));
+        api = std::make_unique<SimulatedBridge>(std::move(api), std::move(factory),
+                                                FOptions.simulatedByteTime);
     }
     FApi = std::move(api);
 

@@ -15,6 +15,7 @@
 // except Transmit, which any thread may call.
 
 #include "HidUartApi.h"
+#include "SimulatedBridge.h"
 
 #include <QObject>
 #include <QString>
@@ -71,6 +72,9 @@ struct TCP2110Options {
     std::shared_ptr<ql::bridge::HidSystem> hidSystem;
     // Far end of the simulated bridge; null means the simulated meter.
     std::function<std::unique_ptr<ql::bridge::MeterLine>()> meterFactory;
+    // Time of one byte on the simulated line (9600 baud 8N1); benchmarks
+    // shorten it to run the line faster by a known factor.
+    std::chrono::microseconds simulatedByteTime = ql::bridge::kSimulatedByteTime;
 };
 
 class TCP2110 : public QObject {

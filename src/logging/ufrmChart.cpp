@@ -1,5 +1,6 @@
 #include "ufrmChart.h"
 
+#include "ChartFormSettings.h"
 #include "Measurement.h"
 #include "uWaveform.h"
 #include "ufrmRecord.h"
@@ -95,37 +96,12 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
     infoRow->addWidget(lblEvents);
 
     wfTrend0 = new TWaveform(this);
-    wfTrend0->setObjectName(QStringLiteral("wfTrend0"));
-    wfTrend0->SetMargins(QMargins(70, 25, 30, 40));
-    wfTrend0->SetColor(Qt::white);
-    wfTrend0->SetFontColor(Qt::black);
-    wfTrend0->SetLabelColor(Qt::black);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    wfTrend0->setFont(font);
-    wfTrend0->SetAxisYAuto(true);
-    wfTrend0->SetAxisYMin(-1.0);
-    wfTrend0->SetAxisYMax(1.0);
-    wfTrend0->SetAxisYLabels(true);
-    wfTrend0->SetAxisYLabelIntervalMin(15);
-    wfTrend0->SetAxisYFormat(QStringLiteral("%.2f"));
-    wfTrend0->SetAxisXIsDatetime(true);
-    wfTrend0->SetAxisXLabels(true);
-    wfTrend0->SetAxisXLabelIntervalMin(60);
-    wfTrend0->SetAxisXDateFormat(QStringLiteral("yyyy/mm/dd"));
-    wfTrend0->SetAxisXTimeFormat(QStringLiteral("hh:mm:ss"));
-    wfTrend0->SetAxisXFormat(QStringLiteral("%.0f"));
-    wfTrend0->SetShowZeroLine(false);
-    wfTrend0->SetIndicatorColor(Qt::red);
-    wfTrend0->SetIndicatorShow(true);
-    wfTrend0->SetAllowZoom(true);
+    ApplyChartFormSettings(*wfTrend0);
     wfTrend0->SetFitToData(true);
     wfTrend0->SetTimeAxis(true);
     wfTrend0->setAccessibleName(QStringLiteral("Chart of the main reading"));
     wfTrend0->setToolTip(QStringLiteral("Drag to the lower right to zoom in, to the upper left "
                                         "to zoom out; Esc shows the whole curve."));
-    // The hot-track colour: what the system uses for links.
-    wfTrend0->MainSeries()->SetColor(palette().color(QPalette::Link));
     connect(wfTrend0, &TWaveform::OnIndicatorValue, this, &TfrmChart::wfTrend0IndicatorValue);
     connect(wfTrend0, &TWaveform::ZoomChanged, btnLive, &QWidget::setVisible);
     // A zoom or its end takes the cursor away, and with it its events.

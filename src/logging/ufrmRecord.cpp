@@ -3,6 +3,7 @@
 #include "Measurement.h"
 #include "RecordGrid.h"
 #include "StoredPackets.h"
+#include "ToolButtons.h"
 #include "uQL200.h"
 #include "ufrmChart.h"
 
@@ -32,15 +33,7 @@ QString unitOf(const std::string& unit) {
 
 QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& hint,
                         QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(68);
-    b->setFixedHeight(32);
-    return b;
+    return MakeToolButton(parent, QString(), caption, hint, icon);
 }
 
 // A reading text as the meter gives it (a sign, digits, the locale's decimal

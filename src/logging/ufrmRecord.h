@@ -131,6 +131,8 @@ signals:
     void FollowingChanged(bool following);
 
 protected:
+    // The message boxes in use (the Qt ones unless others were set).
+    MessageBoxes& Boxes() const { return *FBoxes; }
     // Interval timer: records the newest packet once per interval.
     void tmrRecordTimer();
 

@@ -52,17 +52,18 @@ DecodeStatus DecodeTrendDescription(const std::uint8_t* data, std::uint32_t size
 }
 
 DecodeStatus DecodeTrendSamples(const std::uint8_t* data, std::uint32_t size,
-                                std::vector<TrendSample>& out) {
+                                std::vector<TrendSample>& out, PacketTail tail) {
     out.clear();
-    if (data == nullptr || size < 3)
+    // Code and records, without the checksum when there is one.
+    const std::uint32_t content = tail == PacketTail::None ? size : (size >= 2 ? size - 2 : 0);
+    if (data == nullptr || content < 1)
         return DecodeStatus::TooShort;
     if (data[0] != kPacketTrendSamples)
         return DecodeStatus::WrongCode;
-    const PacketReader r(data, size, 0);
-    if (!r.Has(2))
+    if (content < 2)
         return DecodeStatus::TooShort;
-    const std::uint32_t n = r.U8(1);
-    if (!r.Has(2 + kTrendSampleRecordSize * n))
+    const std::uint32_t n = data[1];
+    if (2 + kTrendSampleRecordSize * n > content)
         return DecodeStatus::TooShort;
     out.resize(n);
     for (std::uint32_t k = 0; k < n; ++k)

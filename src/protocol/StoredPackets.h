@@ -52,9 +52,15 @@ inline constexpr std::uint32_t kTrendSampleRecordSize = 9;
 // One 9-byte record as stored (in a code-5 packet or a trend record file).
 TrendSample DecodeTrendSampleRecord(const std::uint8_t* record9);
 
+// How a packet handed to a decoder ends. The receiver hands packets over
+// with the frame's two checksum bytes; a trend record file keeps only the
+// records, so its replay builds sample packets that end after the last one.
+enum class PacketTail : std::uint8_t { Checksum, None };
+
 // Code 5: byte 1 is the number n of records, then n records. A packet that
 // announces more records than it carries is refused whole. `out` is replaced.
 DecodeStatus DecodeTrendSamples(const std::uint8_t* data, std::uint32_t size,
-                                std::vector<TrendSample>& out);
+                                std::vector<TrendSample>& out,
+                                PacketTail tail = PacketTail::Checksum);
 
 } // namespace ql

@@ -586,13 +586,19 @@ void RecordWindowTest::decimalCommaLocale() {
 
 void RecordWindowTest::saveMode() {
     TCommander commander(nullptr, QLocale::c());
-    TfrmSave save;
+    {
+        const TfrmSave browser;
+        QVERIFY(browser.IsSave());
+        QCOMPARE(browser.Caption(), QStringLiteral("View Save"));
+        QCOMPARE(browser.Tag(), 4);
+    }
+    // The table in save mode, as the saved-readings browser runs it (the
+    // browser itself takes only the readings it asked for).
+    TfrmRecord save;
+    save.SetIsSave(true);
     save.SetCommander(&commander);
     TfrmChart chart;
     save.SetChartWindow(&chart);
-    QVERIFY(save.IsSave());
-    QCOMPARE(save.Caption(), QStringLiteral("View Save"));
-    QCOMPARE(save.Tag(), 4);
 
     auto saved = [](const MeasurementFields& f, uint32_t time) {
         return packetOf(SavedReadingFrame(time, EncodeMeasurementBody(f)));

@@ -172,4 +172,34 @@ TEST(DecodeTrendSamples, CountBeyondThePacketIsRefusedWhole) {
     EXPECT_EQ(Samples(wrong, s), ql::DecodeStatus::WrongCode);
 }
 
+TEST(DecodeTrendSamples, APacketWithoutChecksumDecodesTheSameRecords) {
+    PacketBuilder b(5);
+    b.U8(2).F32(1.5f).U8(0x30).U32(kMarch5).F32(-2.0f).U8(0x21).U32(kMarch5);
+    const std::vector<std::uint8_t> withChecksum = b.Body();
+    const std::vector<std::uint8_t> bare(withChecksum.begin(), withChecksum.end() - 2);
+    std::vector<ql::TrendSample> a, c;
+    ASSERT_EQ(Samples(withChecksum, a), ql::DecodeStatus::Ok);
+    ASSERT_EQ(ql::DecodeTrendSamples(bare.data(), static_cast<std::uint32_t>(bare.size()), c,
+                                     ql::PacketTail::None),
+              ql::DecodeStatus::Ok);
+    ASSERT_EQ(c.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(c[i].value, a[i].value);
+        EXPECT_EQ(c[i].status, a[i].status);
+        EXPECT_EQ(c[i].time, a[i].time);
+    }
+    // Without a checksum the last record's final byte is the packet's last:
+    // one byte less is a record short, whichever way the packet ends.
+    EXPECT_EQ(ql::DecodeTrendSamples(bare.data(), static_cast<std::uint32_t>(bare.size() - 1), c,
+                                     ql::PacketTail::None),
+              ql::DecodeStatus::TooShort);
+    EXPECT_EQ(ql::DecodeTrendSamples(bare.data(), static_cast<std::uint32_t>(bare.size()), c),
+              ql::DecodeStatus::TooShort)
+        << "a bare packet read as if it had a checksum lacks two bytes";
+    const std::uint8_t empty[] = {5, 0};
+    EXPECT_EQ(ql::DecodeTrendSamples(empty, 2, c, ql::PacketTail::None), ql::DecodeStatus::Ok);
+    EXPECT_EQ(ql::DecodeTrendSamples(empty, 1, c, ql::PacketTail::None),
+              ql::DecodeStatus::TooShort);
+}
+
 } // namespace
