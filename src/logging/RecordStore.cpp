@@ -66,7 +66,9 @@ bool parseNumber(const QString& s, Number& n) {
     return i == len;
 }
 
-QString formatNumber(const Number& n) {
+// The reading text of `n` into `out` (at least 32 characters); returns its
+// length.
+template <typename Char> int formatNumberInto(const Number& n, Char* out) {
     char digits[24];
     int count = 0;
     uint64_t m = n.magnitude;
@@ -77,18 +79,22 @@ QString formatNumber(const Number& n) {
     while (count < int(n.decimals) + 1)
         digits[count++] = '0';
 
-    char out[32];
     int o = 0;
     if (n.minus)
         out[o++] = '-';
     else if (n.plus)
         out[o++] = '+';
     for (int k = count - 1; k >= 0; --k) {
-        out[o++] = digits[k];
+        out[o++] = Char(digits[k]);
         if (k == int(n.decimals) && n.decimals > 0)
             out[o++] = n.comma ? ',' : '.';
     }
-    return QString::fromLatin1(out, o);
+    return o;
+}
+
+QString formatNumber(const Number& n) {
+    char out[32];
+    return QString::fromLatin1(out, formatNumberInto(n, out));
 }
 
 uint64_t header(const Number& n) {
@@ -214,21 +220,56 @@ uint32_t RecordStore::encodeValue(const QString& raw) {
     return tagged(TagString, intern(text));
 }
 
-QString RecordStore::decodeValue(uint32_t code) const {
+namespace {
+
+// The number a value code holds; false for texts and empty values.
+bool numberOf(uint32_t code, const std::vector<uint64_t>& wideNumbers, Number& n) {
     const uint32_t index = code & IndexMask;
     switch (code >> TagShift) {
     case TagNumber:
-        return formatNumber(
-            fromHeader(index >> InlineMagnitudeBits, index & ((1u << InlineMagnitudeBits) - 1)));
+        n = fromHeader(index >> InlineMagnitudeBits, index & ((1u << InlineMagnitudeBits) - 1));
+        return true;
     case TagWide: {
-        const uint64_t w = FWideNumbers[index];
-        return formatNumber(
-            fromHeader(w >> WideMagnitudeBits, w & ((1ull << WideMagnitudeBits) - 1)));
+        const uint64_t w = wideNumbers[index];
+        n = fromHeader(w >> WideMagnitudeBits, w & ((1ull << WideMagnitudeBits) - 1));
+        return true;
     }
-    case TagString:
-        return FStrings[index];
     default:
-        return QString();
+        return false;
+    }
+}
+
+} // namespace
+
+QString RecordStore::decodeValue(uint32_t code) const {
+    Number n;
+    if (numberOf(code, FWideNumbers, n))
+        return formatNumber(n);
+    if ((code >> TagShift) == TagString)
+        return FStrings[code & IndexMask];
+    return QString();
+}
+
+void RecordStore::textViews(int index, QStringView (&out)[RecordField::Count],
+                            TextScratch (&scratch)[4]) const {
+    const Packed& p = at(index);
+    const Shape& shape = FShapes[p.shape];
+    static constexpr int kShapeColumns[7] = {
+        RecordField::AMode_Primary, RecordField::AMode_Secondary, RecordField::AMode_Other,
+        RecordField::AMainUnit,     RecordField::AAux1Unit,       RecordField::AAux2Unit,
+        RecordField::AAux3Unit};
+    for (int k = 0; k < 7; ++k)
+        out[kShapeColumns[k]] = FStrings[shape.text[k]];
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t code = p.value[k];
+        QStringView& cell = out[RecordField::AMainValue + 2 * k];
+        Number n;
+        if (numberOf(code, FWideNumbers, n))
+            cell = QStringView(scratch[k].chars, formatNumberInto(n, scratch[k].chars));
+        else if ((code >> TagShift) == TagString)
+            cell = FStrings[code & IndexMask];
+        else
+            cell = QStringView();
     }
 }
 

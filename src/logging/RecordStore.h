@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -89,6 +90,17 @@ public:
     // The cell's text: integers in decimal, ATime as its date-time number in
     // general notation (the grid formats ATime itself).
     QString text(int index, int column) const;
+
+    // Room for the characters of a number cell.
+    struct TextScratch {
+        char16_t chars[32];
+    };
+    // The text cells of row `index` (AMode_Primary ... AAux3Unit; the other
+    // entries are left alone) without making QStrings: views of the store's
+    // own copies, or of `scratch` for the readings kept as numbers. Valid
+    // while the store and `scratch` are unchanged.
+    void textViews(int index, QStringView (&out)[RecordField::Count],
+                   TextScratch (&scratch)[4]) const;
 
     // Heap bytes held by the store, for the memory budget.
     size_t memoryBytes() const;

@@ -7,6 +7,7 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -73,13 +74,21 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     btnPrint = makeButton(toolbar, QStringLiteral("Print"), QStringLiteral("Print records"),
                           QStyle::SP_FileDialogContentsView);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    // Record files and printing come with their own change; until then the
-    // buttons are shown but cannot be used.
-    btnSave->setEnabled(false);
-    btnLoad->setEnabled(false);
-    btnPrint->setEnabled(false);
-    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint})
+    // The exports share one button, so the toolbar fits a narrow dock.
+    btnExport = makeButton(toolbar, QStringLiteral("Export"),
+                           QStringLiteral("Export the records as PDF or CSV"), QStyle::SP_FileIcon);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setPopupMode(QToolButton::InstantPopup);
+    auto* exports = new QMenu(btnExport);
+    actExportPdf = exports->addAction(QStringLiteral("Export PDF\u2026"));
+    actExportPdf->setObjectName(QStringLiteral("actExportPdf"));
+    actExportCsv = exports->addAction(QStringLiteral("Export CSV\u2026"));
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    btnExport->setMenu(exports);
+    for (QToolButton* b : {btnClear, btnSave, btnLoad, btnPrint, btnExport}) {
+        b->setAccessibleName(b->toolTip());
         bar->addWidget(b);
+    }
     bar->addStretch(1);
 
     FModel = new RecordModel(this);
@@ -105,6 +114,11 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     layout->addWidget(DBGrid1, 1);
 
     connect(btnClear, &QToolButton::clicked, this, &TfrmRecord::btnClearClick);
+    connect(btnSave, &QToolButton::clicked, this, &TfrmRecord::btnSaveClick);
+    connect(btnLoad, &QToolButton::clicked, this, &TfrmRecord::btnLoadClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmRecord::btnPrintClick);
+    connect(actExportPdf, &QAction::triggered, this, &TfrmRecord::actExportPdfExecute);
+    connect(actExportCsv, &QAction::triggered, this, &TfrmRecord::actExportCsvExecute);
     SetColumns();
 }
 
@@ -477,8 +491,13 @@ void TfrmRecord::AppendLoadedRows(const QList<RecordRow>& rows) {
     // The loaded rows follow the rows already held; the chart shows only
     // them, so its first point belongs to the first loaded row.
     ClearChart();
-    for (const RecordRow& row : rows) {
-        FModel->append(row);
-        ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
-    }
+    for (const RecordRow& row : rows)
+        AppendLoadedRow(row);
+}
+
+void TfrmRecord::AppendLoadedRow(const RecordRow& row) {
+    // A main value that is no number ("-----", "Lead Error") is charted at 0,
+    // as the live table charts "-----".
+    FModel->append(row);
+    ChartPoint(row.time, ChartValueOf(row).value_or(0.0f));
 }

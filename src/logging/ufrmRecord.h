@@ -7,6 +7,7 @@
 // ChartRowOffset() + k + 1 describe the same reading.
 #pragma once
 
+#include "RecordFileDialogs.h"
 #include "RecordModel.h"
 #include "RecordSeams.h"
 #include "uDockForm.h"
@@ -19,9 +20,11 @@ namespace ql {
 struct Measurement;
 }
 
+class QAction;
 class QLabel;
 class QToolButton;
 class RecordGrid;
+class RecordLoader;
 class TfrmChart;
 
 class TfrmRecord : public TDockableForm {
@@ -84,6 +87,8 @@ public:
     // Appends rows read from a record file: the chart's curve restarts with
     // them (an overload charted at the row's range bound).
     void AppendLoadedRows(const QList<RecordRow>& rows);
+    // One loaded row after the others, to the table and the chart.
+    void AppendLoadedRow(const RecordRow& row);
 
     // The value a row is charted at: ARangeMax for "OL", ARangeMin for "-OL",
     // else AMainValue read as a number with the commander's locale.
@@ -100,6 +105,24 @@ public:
     // Clear button handler: asks, then empties table and chart.
     void btnClearClick();
 
+    // --- files and report (ufrmRecordFiles.cpp) ---
+    // File dialogs and modal windows (not owned); null restores the Qt ones.
+    void SetFileDialogs(RecordFileDialogs* dialogs);
+    // Title of the printed report; the saved-readings browser prints "Save Data".
+    virtual QString ReportTitle() const { return QStringLiteral("Test Data"); }
+    // Save: the table to a record file.
+    void btnSaveClick();
+    // Load: appends a record file's rows; the chart restarts with them. The
+    // rows come in on the event loop: Loader() runs until it is done.
+    void btnLoadClick();
+    // Print: the report in a print preview.
+    void btnPrintClick();
+    // Export PDF: the report as a PDF file.
+    void actExportPdfExecute();
+    // Export CSV: the table as CSV for analysis tools.
+    void actExportCsvExecute();
+    // The running load, null when none runs.
+    RecordLoader* Loader() const { return FLoader; }
 signals:
     // The row limit was reached (true) or the table has room again (false).
     void RowLimitReached(bool reached);
@@ -115,6 +138,9 @@ protected:
     QToolButton* btnSave = nullptr;
     QToolButton* btnLoad = nullptr;
     QToolButton* btnPrint = nullptr;
+    QToolButton* btnExport = nullptr; // menu of the two exports
+    QAction* actExportPdf = nullptr;
+    QAction* actExportCsv = nullptr;
     RecordGrid* DBGrid1 = nullptr;
     QLabel* lblRowLimit = nullptr;
 
@@ -134,12 +160,23 @@ private:
     QString Dot() const;
     QLocale Locale() const;
     void RestartTimer();
+    void SetFileButtonsEnabled(bool enabled);
+    void LoadFinished(int outcome, const QString& error);
+    // The name for an export with `suffix`, asking before a file is replaced
+    // that the dialog did not ask about; empty when the user declines.
+    QString ExportFileName(const QString& filter, const QString& suffix);
+    // `name` (the chosen name with a suffix added), or empty when it names
+    // another file that exists and the user does not want it replaced.
+    QString ConfirmedName(const QString& chosen, const QString& name);
     void UpdateRowLimit();
 
     RecordModel* FModel = nullptr;
     std::unique_ptr<RecordClock> FClock;
     QtMessageBoxes FQtBoxes;
     MessageBoxes* FBoxes = &FQtBoxes;
+    QtRecordFileDialogs FQtFileDialogs;
+    RecordFileDialogs* FFileDialogs = &FQtFileDialogs;
+    RecordLoader* FLoader = nullptr;
     TfrmChart* FChart = nullptr;
     int FChartRowOffset = 0;
     bool FRowLimitReached = false;

@@ -15,6 +15,8 @@ public:
     int SaveCount() const { return FSaveCount; }
     void SetSaveCount(int value) { FSaveCount = value; }
 
+    QString ReportTitle() const override { return QStringLiteral("Save Data"); }
+
 private:
     int FSaveCount = 0;
 };

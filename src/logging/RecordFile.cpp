@@ -1,0 +1,586 @@
+#include "RecordFile.h"
+
+#include "Measurement.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kHeader = "NO.\tTime\tMode_Primary\tMode_Secondary\tMode_Other\tRangeMin\t"
+                            "RangeMax\tMainValue\tMainUnit\tAux1Value\tAux1Unit\tAux2Value\t"
+                            "Aux2Unit\tAux3Value\tAux3Unit\tReserved(Ignore)\r\n";
+
+const char* const kColumnNames[RecordFile::ColumnCount] = {
+    "NO.",      "Time",      "Mode_Primary", "Mode_Secondary",  "Mode_Other", "RangeMin",
+    "RangeMax", "MainValue", "MainUnit",     "Aux1Value",       "Aux1Unit",   "Aux2Value",
+    "Aux2Unit", "Aux3Value", "Aux3Unit",     "Reserved(Ignore)"};
+
+constexpr QLatin1StringView kNull("NULL");
+constexpr int kExactTimeColumn = 15;
+
+// The cells of one line as the writer takes them: a row's own strings or
+// views into the store, so that no QString is made per cell.
+struct LineCells {
+    int no = 0;
+    double time = 0;
+    int rangeMin = 0;
+    int rangeMax = 0;
+    QStringView text[RecordField::Count];
+};
+
+// A character as UTF-8 (at most 4 bytes), for the separators.
+struct Utf8Char {
+    char bytes[4];
+    int size = 0;
+};
+
+char* putUtf8(char* d, QStringView s) {
+    const qsizetype n = s.size();
+    const char16_t* p = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                const bool pair =
+                    c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+                if (pair) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+                    *d++ = char(0xF0 | (c >> 18));
+                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *d++ = char(0x80 | (c & 0x3F));
+                    continue;
+                }
+                c = 0xFFFD; // a lone surrogate is no character
+            }
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return d;
+}
+
+Utf8Char utf8Of(QChar c) {
+    Utf8Char u;
+    u.size = int(putUtf8(u.bytes, QStringView(&c, 1)) - u.bytes);
+    return u;
+}
+
+char* putChar(char* d, const Utf8Char& c) {
+    for (int k = 0; k < c.size; ++k)
+        *d++ = c.bytes[k];
+    return d;
+}
+
+char* putNull(char* d) {
+    std::memcpy(d, "NULL", 4);
+    return d + 4;
+}
+
+char* putText(char* d, QStringView text) {
+    return text.isEmpty() ? putNull(d) : putUtf8(d, text);
+}
+
+char* putInt(char* d, int value) {
+    return std::to_chars(d, d + 12, value).ptr;
+}
+
+char* putTwo(char* d, int v) {
+    *d++ = char('0' + v / 10 % 10);
+    *d++ = char('0' + v % 10);
+    return d;
+}
+
+// "yyyy-mm-dd_hh:mm:ss" with the locale's time separator.
+char* putTimeText(char* d, double time, const Utf8Char& separator) {
+    const auto p = ql::DecodeDateTime(time);
+    if (!p)
+        return putNull(d);
+    d = putTwo(d, p->year / 100);
+    d = putTwo(d, p->year % 100);
+    *d++ = '-';
+    d = putTwo(d, p->month);
+    *d++ = '-';
+    d = putTwo(d, p->day);
+    *d++ = '_';
+    d = putTwo(d, p->hour);
+    d = putChar(d, separator);
+    d = putTwo(d, p->minute);
+    d = putChar(d, separator);
+    return putTwo(d, p->second);
+}
+
+// General notation with at most 15 significant digits; "NULL" for a row
+// without a time.
+char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
+    if (!std::isfinite(time))
+        return putNull(d);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15);
+    for (const char* p = buf; p != r.ptr; ++p) {
+        if (*p == '.')
+            d = putChar(d, decimalPoint);
+        else
+            *d++ = *p;
+    }
+    return d;
+}
+
+void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decimalPoint,
+                 const Utf8Char& timeSeparator) {
+    qsizetype bound = 256;
+    for (QStringView t : cells.text)
+        bound += 3 * t.size() + 5;
+    const qsizetype start = out.size();
+    if (out.capacity() < start + bound)
+        out.reserve(std::max(2 * out.capacity(), start + bound));
+    out.resize(start + bound);
+    char* const begin = out.data() + start;
+    char* d = begin;
+    d = putInt(d, cells.no);
+    *d++ = '\t';
+    d = putTimeText(d, cells.time, timeSeparator);
+    for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
+        *d++ = '\t';
+        if (column == RecordField::ARangeMin)
+            d = putInt(d, cells.rangeMin);
+        else if (column == RecordField::ARangeMax)
+            d = putInt(d, cells.rangeMax);
+        else
+            d = putText(d, cells.text[column]);
+    }
+    *d++ = '\t';
+    d = putExactTime(d, cells.time, decimalPoint);
+    *d++ = '\r';
+    *d++ = '\n';
+    out.truncate(start + (d - begin));
+}
+
+bool isBlank(const char* b, const char* e) {
+    for (; b != e; ++b)
+        if (uint8_t(*b) > 32)
+            return false;
+    return true;
+}
+
+void trimSpaces(const char*& b, const char*& e) {
+    while (b != e && (*b == ' '))
+        ++b;
+    while (e != b && (e[-1] == ' '))
+        --e;
+}
+
+bool isNull(const char* b, const char* e) {
+    return e - b == 4 && std::memcmp(b, "NULL", 4) == 0;
+}
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned ones keep their value.
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Length of the valid UTF-8 sequence at `p`, 0 when it is not one.
+int utf8SequenceLength(const uint8_t* p, const uint8_t* end) {
+    const uint8_t c = p[0];
+    int n;
+    uint32_t min;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < n)
+        return 0;
+    uint32_t cp = c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+bool isValidUtf8(const char* data, qsizetype size) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    const auto* end = p + size;
+    while (p != end) {
+        // Eight ASCII bytes at a time: the usual content of a record file.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const int n = utf8SequenceLength(p, end);
+        if (n == 0)
+            return false;
+        p += n;
+    }
+    return true;
+}
+
+} // namespace
+
+RecordFileFormat RecordFileFormat::FromLocale(const QLocale& locale) {
+    RecordFileFormat f;
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1)
+        f.decimalPoint = point[0];
+    // The separator that follows the hours in the locale's short time form.
+    const QString time = locale.timeFormat(QLocale::ShortFormat);
+    qsizetype i = 0;
+    while (i < time.size() && time[i] != u'h' && time[i] != u'H')
+        ++i;
+    if (i < time.size()) {
+        while (i < time.size() && (time[i] == u'h' || time[i] == u'H'))
+            ++i;
+        if (i < time.size() && !time[i].isLetter() && time[i] != u'\'')
+            f.timeSeparator = time[i];
+    }
+    return f;
+}
+
+namespace RecordFile {
+
+QByteArray HeaderLine() {
+    return QByteArray(kHeader);
+}
+
+void AppendLine(QByteArray& out, const RecordRow& row, const RecordFileFormat& format) {
+    LineCells cells;
+    cells.no = row.no;
+    cells.time = row.time;
+    cells.rangeMin = row.rangeMin;
+    cells.rangeMax = row.rangeMax;
+    for (int column = 0; column < RecordField::Count; ++column)
+        if (const QString* text = row.text(column))
+            cells.text[column] = *text;
+    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator));
+}
+
+QString WithExtension(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"xls" || suffix == u"txt" || suffix == u"xml")
+        return fileName;
+    return fileName + QStringLiteral(".xls");
+}
+
+QString Write(const QString& fileName, const RecordStore& store, const RecordFileFormat& format) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray buffer;
+    buffer.reserve(kChunk + 4096);
+    buffer.append(HeaderLine());
+    const Utf8Char point = utf8Of(format.decimalPoint);
+    const Utf8Char separator = utf8Of(format.timeSeparator);
+    RecordStore::TextScratch scratch[4];
+    LineCells cells;
+    const int rows = store.size();
+    for (int i = 0; i < rows; ++i) {
+        cells.no = store.no(i);
+        cells.time = store.time(i);
+        cells.rangeMin = store.rangeMin(i);
+        cells.rangeMax = store.rangeMax(i);
+        store.textViews(i, cells.text, scratch);
+        appendCells(buffer, cells, point, separator);
+        if (buffer.size() >= kChunk) {
+            if (file.write(buffer) != buffer.size())
+                return file.errorString();
+            buffer.truncate(0);
+        }
+    }
+    if (file.write(buffer) != buffer.size())
+        return file.errorString();
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+} // namespace RecordFile
+
+// --- reading ------------------------------------------------------------------
+
+RecordFileReader::RecordFileReader(const RecordFileFormat& format) : FFormat(format) {}
+
+RecordFileReader::~RecordFileReader() = default;
+
+bool RecordFileReader::Fail(const QString& text) {
+    FError = text;
+    FFailed = true;
+    return false;
+}
+
+bool RecordFileReader::Open(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return Fail(QStringLiteral("%1 is a folder, not a file.").arg(fileName));
+    if (!info.exists())
+        return Fail(QStringLiteral("%1 does not exist.").arg(fileName));
+    FFile = std::make_unique<QFile>(fileName);
+    if (!FFile->open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("%1 cannot be opened: %2.").arg(fileName, FFile->errorString()));
+    const qint64 size = FFile->size();
+    uchar* mapped = size > 0 ? FFile->map(0, size) : nullptr;
+    if (mapped) {
+        FBegin = reinterpret_cast<const char*>(mapped);
+        FEnd = FBegin + size;
+    } else {
+        // Not a regular file (or nothing to map): read what it gives.
+        FContent = FFile->readAll();
+        if (FFile->error() != QFileDevice::NoError)
+            return Fail(
+                QStringLiteral("%1 cannot be read: %2.").arg(fileName, FFile->errorString()));
+        FBegin = FContent.constData();
+        FEnd = FBegin + FContent.size();
+    }
+    return Start();
+}
+
+bool RecordFileReader::SetData(QByteArray content) {
+    FFile.reset();
+    FContent = std::move(content);
+    FBegin = FContent.constData();
+    FEnd = FBegin + FContent.size();
+    return Start();
+}
+
+bool RecordFileReader::Start() {
+    FPos = FBegin;
+    FLine = 0;
+    FError.clear();
+    FFailed = false;
+    const qsizetype size = FEnd - FBegin;
+    if (size == 0)
+        return Fail(QStringLiteral("The file is empty."));
+
+    const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
+    if (size >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+        // UTF-16: turned into UTF-8 once, then read like any other file.
+        QStringDecoder decoder(u[0] == 0xFF ? QStringConverter::Utf16LE
+                                            : QStringConverter::Utf16BE);
+        const QString text = decoder(QByteArrayView(FBegin + 2, size - 2));
+        FContent = text.toUtf8();
+        FFile.reset();
+        FBegin = FPos = FContent.constData();
+        FEnd = FBegin + FContent.size();
+        FEncoding = Encoding::Utf8;
+    } else if (size >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        FPos += 3;
+        FEncoding = Encoding::Utf8;
+    } else {
+        FEncoding = isValidUtf8(FBegin, size) ? Encoding::Utf8 : Encoding::Windows1252;
+    }
+    if (std::memchr(FPos, 0, size_t(FEnd - FPos)))
+        return Fail(QStringLiteral("The file holds binary data, not text."));
+
+    // The header line is dropped whatever it holds: fields go by position.
+    const char* b;
+    const char* e;
+    if (!ReadLine(b, e))
+        return Fail(QStringLiteral("The file is empty."));
+    return true;
+}
+
+bool RecordFileReader::ReadLine(const char*& b, const char*& e) {
+    if (FPos >= FEnd)
+        return false;
+    const size_t left = size_t(FEnd - FPos);
+    const char* lf = static_cast<const char*>(std::memchr(FPos, '\n', left));
+    const char* stop = lf ? lf : FEnd;
+    const char* cr = static_cast<const char*>(std::memchr(FPos, '\r', size_t(stop - FPos)));
+    b = FPos;
+    if (cr) {
+        // CR LF, or a CR alone.
+        e = cr;
+        FPos = (cr + 1 == lf) ? lf + 1 : cr + 1;
+    } else {
+        e = stop;
+        FPos = lf ? lf + 1 : FEnd;
+    }
+    ++FLine;
+    return true;
+}
+
+void RecordFileReader::DecodeText(QString& out, const char* b, const char* e) const {
+    // The store keeps at most MaxTextLength characters; decoding more would
+    // only cost time and memory on a hostile file.
+    const qsizetype room = std::min<qsizetype>(e - b, RecordStore::MaxTextLength);
+    out.resize(room);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(b);
+    const auto* end = reinterpret_cast<const uint8_t*>(e);
+    while (p != end && n < room) {
+        const uint8_t c = *p;
+        if (c < 0x80) {
+            d[n++] = c;
+            ++p;
+        } else if (FEncoding == Encoding::Windows1252) {
+            d[n++] = c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c);
+            ++p;
+        } else {
+            const int len = utf8SequenceLength(p, end);
+            if (len == 0) { // only after a UTF-8 byte-order mark
+                d[n++] = 0xFFFD;
+                ++p;
+                continue;
+            }
+            uint32_t cp = c & (0x3F >> (len - 1));
+            for (int k = 1; k < len; ++k)
+                cp = (cp << 6) | (p[k] & 0x3F);
+            p += len;
+            if (cp >= 0x10000) {
+                if (n + 2 > room)
+                    break;
+                cp -= 0x10000;
+                d[n++] = char16_t(0xD800 + (cp >> 10));
+                d[n++] = char16_t(0xDC00 + (cp & 0x3FF));
+            } else {
+                d[n++] = char16_t(cp);
+            }
+        }
+    }
+    out.truncate(n);
+}
+
+bool RecordFileReader::FailField(int column, const char* b, const char* e, const char* what) {
+    QString shown;
+    DecodeText(shown, b, e);
+    return Fail(
+        QStringLiteral("Line %1, column %2 (%3): \"%4\" is not %5.")
+            .arg(FLine)
+            .arg(column + 1)
+            .arg(QLatin1StringView(kColumnNames[column]), shown.left(20), QLatin1StringView(what)));
+}
+
+bool RecordFileReader::ReadInt(int column, const char* b, const char* e, int& out) {
+    trimSpaces(b, e);
+    if (isNull(b, e)) {
+        out = 0;
+        return true;
+    }
+    const char* start = (b != e && *b == '+') ? b + 1 : b;
+    const auto r = std::from_chars(start, e, out);
+    if (start == e || r.ec != std::errc() || r.ptr != e)
+        return FailField(column, b, e, "a whole number");
+    return true;
+}
+
+bool RecordFileReader::ReadTime(const char* b, const char* e, double& out) {
+    trimSpaces(b, e);
+    if (isNull(b, e)) {
+        out = std::nan("");
+        return true;
+    }
+    // The locale's decimal separator, or a point.
+    char buf[40];
+    qsizetype n = 0;
+    const char16_t point = FFormat.decimalPoint.unicode();
+    QByteArray pointBytes;
+    if (point >= 0x80)
+        pointBytes = QString(FFormat.decimalPoint).toUtf8();
+    for (const char* p = b; p != e; ++p) {
+        if (n >= qsizetype(sizeof buf))
+            return FailField(kExactTimeColumn, b, e, "a date-time number");
+        if (point < 0x80 && *p == char(point)) {
+            buf[n++] = '.';
+        } else if (!pointBytes.isEmpty() && e - p >= pointBytes.size() &&
+                   std::memcmp(p, pointBytes.constData(), size_t(pointBytes.size())) == 0) {
+            buf[n++] = '.';
+            p += pointBytes.size() - 1;
+        } else {
+            buf[n++] = *p;
+        }
+    }
+    double value = 0;
+    const auto r = std::from_chars(buf, buf + n, value, std::chars_format::general);
+    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !ql::DecodeDateTime(value))
+        return FailField(kExactTimeColumn, b, e, "a date-time number");
+    out = value;
+    return true;
+}
+
+RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
+    if (FFailed)
+        return Status::Error;
+    const char* b;
+    const char* e;
+    do {
+        if (!ReadLine(b, e))
+            return Status::End;
+    } while (isBlank(b, e));
+
+    const char* fields[RecordFile::ColumnCount + 1];
+    int count = 0;
+    for (const char* p = b;;) {
+        const char* tab = static_cast<const char*>(std::memchr(p, '\t', size_t(e - p)));
+        if (count < RecordFile::ColumnCount)
+            fields[count] = p;
+        ++count;
+        if (!tab) {
+            if (count <= RecordFile::ColumnCount)
+                fields[count] = e + 1;
+            break;
+        }
+        p = tab + 1;
+        if (count > RecordFile::ColumnCount)
+            break;
+    }
+    if (count != RecordFile::ColumnCount) {
+        Fail(count > RecordFile::ColumnCount ? QStringLiteral("Line %1: more than %2 fields.")
+                                                   .arg(FLine)
+                                                   .arg(RecordFile::ColumnCount)
+                                             : QStringLiteral("Line %1: %2 fields instead of %3.")
+                                                   .arg(FLine)
+                                                   .arg(count)
+                                                   .arg(RecordFile::ColumnCount));
+        return Status::Error;
+    }
+    auto fieldEnd = [&](int k) { return fields[k + 1] - 1; };
+
+    if (!ReadInt(RecordField::ANo, fields[0], fieldEnd(0), row.no) ||
+        !ReadInt(RecordField::ARangeMin, fields[5], fieldEnd(5), row.rangeMin) ||
+        !ReadInt(RecordField::ARangeMax, fields[6], fieldEnd(6), row.rangeMax) ||
+        !ReadTime(fields[15], e, row.time))
+        return Status::Error;
+    for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
+        QString* text = row.text(column);
+        if (!text)
+            continue;
+        const char* fb = fields[column];
+        const char* fe = fieldEnd(column);
+        if (isNull(fb, fe))
+            text->truncate(0);
+        else
+            DecodeText(*text, fb, fe);
+    }
+    return Status::Row;
+}
