@@ -16,6 +16,10 @@ const QByteArray kPoints = "Points";
 const QByteArray kRate = "Rate";
 const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QString kFileName = QStringLiteral("Config.ini");
+const QByteArray kJournalSection = "Journal";
+const QByteArray kEnabled = "Enabled";
+const QByteArray kFolder = "Folder";
+const QByteArray kKeepDays = "KeepDays";
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -187,6 +191,28 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
 }
 
+TJournalConfig ReadJournalConfig(const TIniText& ini) {
+    const TJournalConfig defaults;
+    TJournalConfig c;
+    auto number = [&](const QByteArray& key) -> std::optional<qint32> {
+        const auto raw = ini.Value(kJournalSection, key);
+        return raw ? ParseWholeNumber(*raw) : std::nullopt;
+    };
+    c.Enabled = number(kEnabled).value_or(defaults.Enabled ? 1 : 0) != 0;
+    if (const auto folder = ini.Value(kJournalSection, kFolder))
+        c.Folder = QString::fromUtf8(*folder);
+    // A negative count of days means nothing: the default applies.
+    const qint32 days = number(kKeepDays).value_or(defaults.KeepDays);
+    c.KeepDays = days < 0 ? defaults.KeepDays : days;
+    return c;
+}
+
+void WriteJournalConfig(TIniText& ini, const TJournalConfig& config) {
+    ini.SetValue(kJournalSection, kEnabled, config.Enabled ? "1" : "0");
+    ini.SetValue(kJournalSection, kFolder, config.Folder.toUtf8());
+    ini.SetValue(kJournalSection, kKeepDays, Number(config.KeepDays));
+}
+
 TConfigFile::TConfigFile(QString programDir, QString userDir, DirWritable dirWritable)
     : FProgramDir(std::move(programDir)), FUserDir(std::move(userDir)),
       FDirWritable(std::move(dirWritable)) {
@@ -223,14 +249,30 @@ QString TConfigFile::ReadPath() const {
     return QFileInfo::exists(ProgramFile()) ? ProgramFile() : target;
 }
 
-TRecordConfig TConfigFile::Load() const {
+TIniText TConfigFile::Read() const {
     QFile f(ReadPath());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return ReadRecordConfig(TIniText(f.readAll()));
+    return TIniText(f.readAll());
+}
+
+TRecordConfig TConfigFile::Load() const {
+    return ReadRecordConfig(Read());
+}
+
+TJournalConfig TConfigFile::LoadJournal() const {
+    return ReadJournalConfig(Read());
 }
 
 std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
+    return Write([&](TIniText& ini) { WriteRecordConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
+    return Write([&](TIniText& ini) { WriteJournalConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::Write(const std::function<void(TIniText&)>& edit) const {
     const QString source = ReadPath();
     const QString target = WritePath();
     auto failure = [&](const QString& path, const QString& why) {
@@ -251,7 +293,7 @@ std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
         old = in.readAll();
     }
     TIniText ini(old);
-    WriteRecordConfig(ini, config);
+    edit(ini);
 
     const QString dir = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(dir))

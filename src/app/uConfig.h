@@ -58,6 +58,20 @@ std::optional<qint32> ParseWholeNumber(const QByteArray& text);
 TRecordConfig ReadRecordConfig(const TIniText& ini);
 void WriteRecordConfig(TIniText& ini, const TRecordConfig& config);
 
+// The log journal's settings, section "Journal": on or off, the folder (empty
+// means the program's data folder) and how many days closed journals are kept
+// (0 keeps them for ever).
+struct TJournalConfig {
+    bool Enabled = true;
+    QString Folder;
+    qint32 KeepDays = 30;
+
+    friend bool operator==(const TJournalConfig&, const TJournalConfig&) = default;
+};
+
+TJournalConfig ReadJournalConfig(const TIniText& ini);
+void WriteJournalConfig(TIniText& ini, const TJournalConfig& config);
+
 // Where Config.ini is read from and written to. The program's folder holds it
 // while that folder is writable; otherwise (an installed program) the per-user
 // configuration folder does, and a file already next to the program is still
@@ -79,8 +93,13 @@ public:
     // Writes the four keys, keeping everything else the file holds. On failure
     // returns a sentence naming the file and the reason; the file is unchanged.
     std::optional<QString> Save(const TRecordConfig& config) const;
+    // The same for the journal's section.
+    TJournalConfig LoadJournal() const;
+    std::optional<QString> SaveJournal(const TJournalConfig& config) const;
 
 private:
+    TIniText Read() const;
+    std::optional<QString> Write(const std::function<void(TIniText&)>& edit) const;
     QString ProgramFile() const;
     QString UserFile() const;
 

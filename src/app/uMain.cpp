@@ -4,6 +4,7 @@
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
+#include "uJournalControl.h"
 #include "uQL200.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
@@ -23,7 +24,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <exception>
@@ -106,9 +109,17 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
     FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
     CreateToolWindows();
+    FJournalControl = new TJournalControl(
+        FfrmRecord, *FDialogs, this,
+        options.DataDir.isEmpty() ? TJournalControl::ApplicationDataDir() : options.DataDir, this);
+    connect(
+        FJournalControl, &TJournalControl::StatusMessage, this,
+        [this](const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
+    // Asked once the window is up, not in the middle of building it.
+    QTimer::singleShot(0, FJournalControl, &TJournalControl::StartUp);
 
     ActionConnectUpdate();
     ActionViewUpdate();
@@ -124,6 +135,8 @@ TMainForm::~TMainForm() {
     const std::array<QPointer<TDockableForm>, DockFormCount> mine = {
         FfrmTrend.data(), FfrmSave.data(), FfrmSetting.data(),
         FfrmChart.data(), FfrmLCD.data(),  FfrmRecord.data()};
+    // The journal goes first: it is closed and complete before the table goes.
+    delete FJournalControl;
     for (const auto& form : mine)
         delete form.data();
 }
@@ -182,6 +195,8 @@ void TMainForm::CreateActions() {
                          ActionIcon(this, "preferences-system", QStyle::SP_FileDialogInfoView));
     ActionHelpUserManual = make(QStringLiteral("User &Manual"), "Help", 0,
                                 ActionIcon(this, "help-contents", QStyle::SP_DialogHelpButton));
+    ActionOpenLogFolder = make(QStringLiteral("Open log &folder"), "File", 0,
+                               ActionIcon(this, "folder-open", QStyle::SP_DirOpenIcon));
 
     ActionConnect->setCheckable(true);
     for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
@@ -191,6 +206,8 @@ void TMainForm::CreateActions() {
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionConnect, &QAction::triggered, this, &TMainForm::ActionConnectExecute);
     connect(ActionOptions, &QAction::triggered, this, &TMainForm::ActionOptionsExecute);
+    connect(ActionOpenLogFolder, &QAction::triggered, this,
+            [this] { FJournalControl->OpenLogFolder(); });
     connect(ActionHelpUserManual, &QAction::triggered, this,
             &TMainForm::ActionHelpUserManualExecute);
 }
@@ -198,6 +215,12 @@ void TMainForm::CreateActions() {
 void TMainForm::CreateMenusAndToolBar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(ActionOptions);
+    miRecentLogs = file->addMenu(QStringLiteral("Recent &logs"));
+    miRecentLogs->setObjectName(QStringLiteral("miRecentLogs"));
+    connect(miRecentLogs, &QMenu::aboutToShow, this,
+            [this] { FJournalControl->FillRecentMenu(miRecentLogs); });
+    file->addAction(ActionOpenLogFolder);
+    file->addSeparator();
     file->addAction(ActionExit);
     menuBar()->addMenu(QStringLiteral("&Device"))->addAction(ActionConnect);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -334,6 +357,9 @@ void TMainForm::ActionConnectUpdate() {
 
 void TMainForm::ActionConnectExecute() {
     if (!CP21101->Connected()) {
+        // A connection the user starts logs into a journal of its own; one
+        // restored by itself goes on in the same.
+        FJournalControl->NewConnection();
         // The bridge reports a platform failure (no read thread) by throwing;
         // out of a slot that would end the program, so the user is told instead.
         try {
@@ -344,6 +370,7 @@ void TMainForm::ActionConnectExecute() {
     } else {
         FCommander->CMD_GetData(true);
         CP21101->Disconnect();
+        FJournalControl->ConnectionEnded();
     }
     ActionConnectUpdate();
 }
@@ -430,6 +457,7 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
+    FJournalControl->Apply(FConfig.LoadJournal());
 }
 
 bool TMainForm::SaveConfig() {
@@ -456,6 +484,7 @@ void TMainForm::ActionOptionsExecute() {
     c.Rate = FfrmRecord->Rate();
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
     dlg.SetConfig(c);
+    dlg.SetJournalConfig(FJournalControl->Config(), FJournalControl->DefaultFolder());
     if (FDialogs->Exec(dlg) != QDialog::Accepted)
         return;
     const TRecordConfig chosen = dlg.Config();
@@ -463,7 +492,12 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRecord_IsInfinite(chosen.IsInfinite);
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
-    SaveConfig();
+    FJournalControl->Apply(dlg.JournalConfig());
+    // One warning is enough when the file cannot be written.
+    if (SaveConfig()) {
+        if (const auto error = FConfig.SaveJournal(dlg.JournalConfig()))
+            FDialogs->Warning(this, *error);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -471,6 +505,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // command while disconnected simply fails at the bridge.
     FCommander->CMD_GetData(true);
     CP21101->Disconnect();
+    FJournalControl->ConnectionEnded();
     QMainWindow::closeEvent(event);
 }
 

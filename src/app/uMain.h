@@ -15,11 +15,13 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QToolBar;
 class TCommander;
 class TDockArea;
 class TDockPanel;
 class TDockableForm;
+class TJournalControl;
 class TUserDialogs;
 class TfrmChart;
 class TfrmLCD;
@@ -49,6 +51,9 @@ public:
         QString UserConfigDir;
         // Message boxes and modal dialogs; empty means the real ones.
         std::shared_ptr<TUserDialogs> Dialogs;
+        // The program's data folder (log journals in its "logs" folder);
+        // empty means the per-user data folder.
+        QString DataDir;
     };
 
     explicit TMainForm(Options options = {}, QWidget* parent = nullptr);
@@ -85,6 +90,9 @@ public:
     QAction* ActionViewChart = nullptr;
     QAction* ActionOptions = nullptr;
     QAction* ActionHelpUserManual = nullptr;
+    QAction* ActionOpenLogFolder = nullptr;
+    QMenu* miRecentLogs = nullptr;
+    TJournalControl* JournalControl() const { return FJournalControl; }
 
     // Full path of the configuration file that SaveConfig writes.
     QString FSetting;
@@ -129,6 +137,7 @@ private:
     QString FProgramDir;
     TDockArea* FDockArea = nullptr;
     QToolBar* FDeviceBar = nullptr;
+    TJournalControl* FJournalControl = nullptr;
 
     QPointer<TfrmLCD> FfrmLCD;
     QPointer<TfrmRecord> FfrmRecord;

@@ -7,8 +7,8 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -312,8 +312,10 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
     row.time = FIsSave ? savedTime : FClock->Now();
     FModel->append(row);
 
-    if (!FIsSave)
+    if (!FIsSave) {
+        emit RowRecorded(row);
         ChartPoint(row.time, FFMainValue);
+    }
     FOldValue = FMainValue;
     return true;
 }
@@ -468,6 +470,7 @@ void TfrmRecord::ClearChart() {
 void TfrmRecord::ClearRecords() {
     FModel->clear();
     ClearChart();
+    emit TableEmptied();
 }
 
 void TfrmRecord::btnClearClick() {
