@@ -70,6 +70,7 @@ class MainFormTest : public QObject {
         TMainForm::Options o;
         o.ProgramDir = programDir();
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
         o.Bridge.hotPlug = false;
@@ -126,7 +127,8 @@ private slots:
             menus << m->text() + ": " + items.join(", ");
         }
         QCOMPARE(menus,
-                 QStringList({"&File: &Options, E&xit", "&Device: &Connect",
+                 QStringList({"&File: &Options, Recent &logs, Open log &folder, , E&xit",
+                              "&Device: &Connect",
                               "&View: &LCD, &Record, Chart, Setting", "&Help: User &Manual"}));
 
         struct Expect {

@@ -4,8 +4,9 @@
 // with memory kept bounded, and the journal folder tells crashed journals
 // from closed ones and clears away only old, closed ones.
 
-#include "JournalFolder.h"
 #include "LogJournal.h"
+
+#include "JournalFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,10 +16,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,8 +155,8 @@ TEST(LogJournal, RowsGoToAFileNamedAfterStartAndFunctionThatLoadsAsItIs) {
     journal.Close();
     ASSERT_TRUE(journal.Flush());
     ASSERT_TRUE(waitFor([&] { return events.closed.size() == 2; }));
-    EXPECT_EQ(events.closed, QStringList({"2026-12-12 18-40-05 VDC.txt:50",
-                                          "2026-12-12 18-40-05 VAC.txt:1"}));
+    EXPECT_EQ(events.closed,
+              QStringList({"2026-12-12 18-40-05 VDC.txt:50", "2026-12-12 18-40-05 VAC.txt:1"}));
     EXPECT_FALSE(JournalFolder::IsOpen(path));
     const Loaded after = load(path);
     ASSERT_EQ(after.rows.size(), 50u);
@@ -395,7 +395,8 @@ TEST(JournalFolder, OnlyJournalsWhoseWriterIsGoneAreAbandoned) {
     makeJournal(folder, QStringLiteral("2026-12-12 10-00-00 VDC.txt"), 3, false);
     const QString crashed = makeJournal(folder, QStringLiteral("2026-12-12 11-00-00 VAC.txt"), 7,
                                         true, "8\t2026-12-12_11:00");
-    const QString live = makeJournal(folder, QStringLiteral("2026-12-12 12-00-00 Ohm.txt"), 2, true);
+    const QString live =
+        makeJournal(folder, QStringLiteral("2026-12-12 12-00-00 Ohm.txt"), 2, true);
     // A running program holds its marker locked.
     const QByteArray marker = QFile::encodeName(JournalFolder::MarkerPath(live));
     const int held = ::open(marker.constData(), O_RDWR | O_CLOEXEC);
@@ -438,10 +439,14 @@ TEST(JournalFolder, RepairOfAJournalWithoutItsHeaderLeavesAnEmptyRecordFile) {
 TEST(JournalFolder, RetentionDeletesOnlyOldClosedJournals) {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    const QString oldClosed = makeJournal(folder, QStringLiteral("2026-10-01 10-00-00 VDC.txt"), 1, false);
-    const QString oldOpen = makeJournal(folder, QStringLiteral("2026-10-02 10-00-00 VDC.txt"), 1, true);
-    const QString oldKept = makeJournal(folder, QStringLiteral("2026-10-03 10-00-00 VDC.txt"), 1, false);
-    const QString recent = makeJournal(folder, QStringLiteral("2026-12-01 10-00-00 VDC.txt"), 1, false);
+    const QString oldClosed =
+        makeJournal(folder, QStringLiteral("2026-10-01 10-00-00 VDC.txt"), 1, false);
+    const QString oldOpen =
+        makeJournal(folder, QStringLiteral("2026-10-02 10-00-00 VDC.txt"), 1, true);
+    const QString oldKept =
+        makeJournal(folder, QStringLiteral("2026-10-03 10-00-00 VDC.txt"), 1, false);
+    const QString recent =
+        makeJournal(folder, QStringLiteral("2026-12-01 10-00-00 VDC.txt"), 1, false);
     const QString other = QDir(folder).filePath(QStringLiteral("notes.txt"));
     QFile(other).open(QIODevice::WriteOnly);
     for (const QString& p : {oldClosed, oldOpen, oldKept, other})
