@@ -2,9 +2,11 @@
 
 #include "AppFakes.h"
 #include "DockingUtils.h"
+#include "LogJournal.h"
 #include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
+#include "uJournalControl.h"
 #include "uMain.h"
 #include "uQL200.h"
 #include "uTabHost.h"
@@ -126,10 +128,9 @@ private slots:
                 items << a->text();
             menus << m->text() + ": " + items.join(", ");
         }
-        QCOMPARE(menus,
-                 QStringList({"&File: &Options, Recent &logs, Open log &folder, , E&xit",
-                              "&Device: &Connect",
-                              "&View: &LCD, &Record, Chart, Setting", "&Help: User &Manual"}));
+        QCOMPARE(menus, QStringList({"&File: &Options, Recent &logs, Open log &folder, , E&xit",
+                                     "&Device: &Connect", "&View: &LCD, &Record, Chart, Setting",
+                                     "&Help: User &Manual"}));
 
         struct Expect {
             QAction* action;
@@ -419,8 +420,10 @@ private slots:
         };
         form->ActionOptions->trigger();
         QCOMPARE(dialogs->execCount, 1);
+        // The log journal's settings go to a section of their own.
         QCOMPARE(ReadAll(configPath()),
-                 QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"));
+                 QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"
+                            "[Journal]\nEnabled=1\nFolder=\nKeepDays=30\n"));
     }
 
     void optionsOkStoresTheDialogsValues() {
@@ -431,16 +434,22 @@ private slots:
             dlg.edtSamplePoints->setValue(1234);
             dlg.edtSampleRate->setValue(2);
             dlg.ckbRecordSkip->setChecked(true);
+            dlg.ckbJournal->setChecked(false);
+            dlg.edtJournalDays->setValue(7);
             return int(QDialog::Accepted);
         };
+        QVERIFY(form->JournalControl()->Journal()->Enabled());
         form->ActionOptions->trigger();
+        QVERIFY(!form->JournalControl()->Journal()->Enabled());
+        QCOMPARE(form->JournalControl()->Config().KeepDays, 7);
         TfrmRecord* r = form->frmRecord();
         QCOMPARE(r->Record_IsInfinite(), false);
         QCOMPARE(r->Record_Points(), 1234);
         QCOMPARE(r->Rate(), 2);
         QCOMPARE(r->IsSkipRepeat(), true);
         QCOMPARE(ReadAll(configPath()),
-                 QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"));
+                 QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"
+                            "[Journal]\nEnabled=0\nFolder=\nKeepDays=7\n"));
     }
 
     void cancelKeepsTheFileButRereadsIt() {
