@@ -1,7 +1,10 @@
 // The chart at 1e5, 1e6 and 1e7 points, 1600 x 600, rendered into an image:
 // a full repaint of ours against QCustomPlot (adaptive sampling on) and Qt
 // Charts on the same data, a cursor move and an append with its repaint.
-// Iteration counts are fixed so the whole run stays within a few minutes.
+// The ...Time variants draw the live chart's way: points placed by their
+// time (irregular steps with pauses that break the line) on a range fitted
+// to the data. Iteration counts are fixed so the whole run stays within a
+// few minutes.
 
 #include "uWaveform.h"
 
@@ -38,8 +41,27 @@ const std::vector<double>& Values(int count) {
     return v;
 }
 
-// The host windows' settings on the chart.
-std::unique_ptr<TWaveform> MakeChart(int count) {
+// Date-times a second apart with a little jitter and, every 1e4 readings, a
+// pause of a minute: what a logging session with reconnects looks like.
+const std::vector<double>& Times(int count) {
+    static std::map<int, std::vector<double>> cache;
+    auto& t = cache[count];
+    if (t.empty()) {
+        std::mt19937 rng(7351);
+        std::uniform_real_distribution<double> jitter(0.9, 1.1);
+        t.resize(count);
+        double now = 43597.5;
+        for (int i = 0; i < count; ++i) {
+            now += (i % 10000 == 9999 ? 60.0 : jitter(rng)) / 86400.0;
+            t[i] = now;
+        }
+    }
+    return t;
+}
+
+// The host windows' settings on the chart; `timeAxis` adds the live chart's
+// view options and date-time X values.
+std::unique_ptr<TWaveform> MakeChart(int count, bool timeAxis = false) {
     auto chart = std::make_unique<TWaveform>();
     chart->SetMargins(QMargins(70, 25, 30, 40));
     chart->resize(Width, Height);
@@ -51,13 +73,20 @@ std::unique_ptr<TWaveform> MakeChart(int count) {
     chart->SetShowZeroLine(false);
     // The first single add starts the series; the bulk load then keeps it.
     chart->MainSeries()->AddYValue(0);
-    chart->MainSeries()->AddYValues(Values(count));
+    if (timeAxis) {
+        chart->SetAxisXIsDatetime(true);
+        chart->SetTimeAxis(true);
+        chart->SetFitToData(true);
+        chart->MainSeries()->AddXYValues(Times(count), Values(count));
+    } else {
+        chart->MainSeries()->AddYValues(Values(count));
+    }
     return chart;
 }
 
-void BM_ChartPaint(benchmark::State& state) {
+void ChartPaint(benchmark::State& state, bool timeAxis) {
     const int count = static_cast<int>(state.range(0));
-    auto chart = MakeChart(count);
+    auto chart = MakeChart(count, timeAxis);
     QImage img(Width, Height, QImage::Format_RGB32);
     for (auto _ : state) {
         chart->Invalidate();
@@ -118,9 +147,9 @@ void BM_QtChartsPaint(benchmark::State& state) {
     }
 }
 
-void BM_ChartCursorMove(benchmark::State& state) {
+void ChartCursorMove(benchmark::State& state, bool timeAxis) {
     const int count = static_cast<int>(state.range(0));
-    auto chart = MakeChart(count);
+    auto chart = MakeChart(count, timeAxis);
     // A shown chart, so a move repaints only what it marks, as on screen.
     chart->show();
     QApplication::processEvents();
@@ -135,17 +164,40 @@ void BM_ChartCursorMove(benchmark::State& state) {
     state.counters["index"] = chart->IndicatorIndex();
 }
 
-void BM_ChartAppend(benchmark::State& state) {
+void ChartAppend(benchmark::State& state, bool timeAxis) {
     const int count = static_cast<int>(state.range(0));
-    auto chart = MakeChart(count);
+    auto chart = MakeChart(count, timeAxis);
     QImage img(Width, Height, QImage::Format_RGB32);
     chart->render(&img);
     double v = 0;
+    double t = timeAxis ? Times(count).back() : 0.0;
     for (auto _ : state) {
-        chart->MainSeries()->AddYValue(v += 0.001);
+        if (timeAxis)
+            chart->MainSeries()->AddXYValue(t += 1.0 / 86400.0, v += 0.001);
+        else
+            chart->MainSeries()->AddYValue(v += 0.001);
         chart->render(&img);
         benchmark::DoNotOptimize(img.constBits());
     }
+}
+
+void BM_ChartPaint(benchmark::State& state) {
+    ChartPaint(state, false);
+}
+void BM_ChartPaintTime(benchmark::State& state) {
+    ChartPaint(state, true);
+}
+void BM_ChartCursorMove(benchmark::State& state) {
+    ChartCursorMove(state, false);
+}
+void BM_ChartCursorMoveTime(benchmark::State& state) {
+    ChartCursorMove(state, true);
+}
+void BM_ChartAppend(benchmark::State& state) {
+    ChartAppend(state, false);
+}
+void BM_ChartAppendTime(benchmark::State& state) {
+    ChartAppend(state, true);
 }
 
 } // namespace
@@ -157,7 +209,10 @@ void BM_ChartAppend(benchmark::State& state) {
     BENCHMARK(fn)->Arg(10000000)->Iterations(at1e7)->Unit(benchmark::kMillisecond)
 
 QL_CHART_BENCH(BM_ChartPaint, 300, 300, 300);
+QL_CHART_BENCH(BM_ChartPaintTime, 300, 300, 300);
 QL_CHART_BENCH(BM_QCustomPlotPaint, 100, 20, 5);
 QL_CHART_BENCH(BM_QtChartsPaint, 20, 3, 1);
 QL_CHART_BENCH(BM_ChartCursorMove, 3000, 3000, 3000);
+QL_CHART_BENCH(BM_ChartCursorMoveTime, 3000, 3000, 3000);
 QL_CHART_BENCH(BM_ChartAppend, 300, 300, 300);
+QL_CHART_BENCH(BM_ChartAppendTime, 300, 300, 300);

@@ -1,26 +1,34 @@
+#include "CommandLine.h"
 #include "uMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QL7350S"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QL7350S"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationName(QStringLiteral("QL7350S"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    // No application display name: the platform would append it to every
+    // window caption, and the main window's caption is exactly its own.
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Desktop companion program of the QL7350S bench digital multimeter."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption demo(
-        QStringLiteral("demo"),
-        QStringLiteral("Also list a simulated bridge (serial DEMO0001) with a simulated meter "
-                       "behind it, to try the program without the instrument."));
-    parser.addOption(demo);
-    parser.process(app);
+    // Answered before QApplication exists: that one needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+    switch (commandLine.action) {
+    case TCommandLine::Action::Help:
+    case TCommandLine::Action::Version:
+        std::fputs(commandLine.Text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case TCommandLine::Action::Error:
+        std::fputs(commandLine.Text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case TCommandLine::Action::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
 
     // Without a desktop session Qt knows no icon theme; the stock one of the
     // system is better than the built-in fallbacks when it is installed.
@@ -28,7 +36,7 @@ int main(int argc, char* argv[]) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     TMainForm::Options options;
-    options.Bridge.simulatedBridge = parser.isSet(demo);
+    options.Bridge.simulatedBridge = commandLine.Demo;
     TMainForm mainForm(std::move(options));
     mainForm.show();
     return QApplication::exec();

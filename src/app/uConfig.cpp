@@ -16,6 +16,9 @@ const QByteArray kPoints = "Points";
 const QByteArray kRate = "Rate";
 const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QString kFileName = QStringLiteral("Config.ini");
+const QByteArray kChartSection = "Chart";
+const QByteArray kFitToData = "FitToData";
+const QByteArray kTimeAxis = "TimeAxis";
 const QByteArray kJournalSection = "Journal";
 const QByteArray kEnabled = "Enabled";
 const QByteArray kFolder = "Folder";
@@ -51,8 +54,9 @@ std::optional<std::pair<QByteArray, QByteArray>> KeyValue(const QByteArray& line
     return std::make_pair(t.left(eq).trimmed(), t.mid(eq + 1).trimmed());
 }
 
-qint32 IntOr(const TIniText& ini, const QByteArray& key, qint32 fallback) {
-    const auto raw = ini.Value(kSection, key);
+qint32 IntOr(const TIniText& ini, const QByteArray& key, qint32 fallback,
+             const QByteArray& section = kSection) {
+    const auto raw = ini.Value(section, key);
     if (!raw)
         return fallback;
     return ParseWholeNumber(*raw).value_or(fallback);
@@ -191,6 +195,19 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
 }
 
+TChartConfig ReadChartConfig(const TIniText& ini) {
+    const TChartConfig defaults;
+    TChartConfig c;
+    c.FitToData = IntOr(ini, kFitToData, defaults.FitToData ? 1 : 0, kChartSection) != 0;
+    c.TimeAxis = IntOr(ini, kTimeAxis, defaults.TimeAxis ? 1 : 0, kChartSection) != 0;
+    return c;
+}
+
+void WriteChartConfig(TIniText& ini, const TChartConfig& config) {
+    ini.SetValue(kChartSection, kFitToData, config.FitToData ? "1" : "0");
+    ini.SetValue(kChartSection, kTimeAxis, config.TimeAxis ? "1" : "0");
+}
+
 TJournalConfig ReadJournalConfig(const TIniText& ini) {
     const TJournalConfig defaults;
     TJournalConfig c;
@@ -260,19 +277,27 @@ TRecordConfig TConfigFile::Load() const {
     return ReadRecordConfig(Read());
 }
 
+TChartConfig TConfigFile::LoadChart() const {
+    return ReadChartConfig(Read());
+}
+
+std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
+    return SaveWith([&config](TIniText& ini) { WriteRecordConfig(ini, config); });
+}
+
+std::optional<QString> TConfigFile::SaveChart(const TChartConfig& config) const {
+    return SaveWith([&config](TIniText& ini) { WriteChartConfig(ini, config); });
+}
+
 TJournalConfig TConfigFile::LoadJournal() const {
     return ReadJournalConfig(Read());
 }
 
-std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
-    return Write([&](TIniText& ini) { WriteRecordConfig(ini, config); });
-}
-
 std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
-    return Write([&](TIniText& ini) { WriteJournalConfig(ini, config); });
+    return SaveWith([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
 }
 
-std::optional<QString> TConfigFile::Write(const std::function<void(TIniText&)>& edit) const {
+std::optional<QString> TConfigFile::SaveWith(const std::function<void(TIniText&)>& write) const {
     const QString source = ReadPath();
     const QString target = WritePath();
     auto failure = [&](const QString& path, const QString& why) {
@@ -293,7 +318,7 @@ std::optional<QString> TConfigFile::Write(const std::function<void(TIniText&)>& 
         old = in.readAll();
     }
     TIniText ini(old);
-    edit(ini);
+    write(ini);
 
     const QString dir = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(dir))

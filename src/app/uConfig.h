@@ -20,6 +20,14 @@ struct TRecordConfig {
     friend bool operator==(const TRecordConfig&, const TRecordConfig&) = default;
 };
 
+// The chart's view options, section "Chart": "Fit to data" and "Time axis".
+struct TChartConfig {
+    bool FitToData = true;
+    bool TimeAxis = true;
+
+    friend bool operator==(const TChartConfig&, const TChartConfig&) = default;
+};
+
 // A sections-and-keys text edited in place: lines we do not touch (comments,
 // other sections, other keys, their spelling and order, line endings) are
 // written back byte for byte. Section and key names match without regard to
@@ -57,6 +65,8 @@ std::optional<qint32> ParseWholeNumber(const QByteArray& text);
 
 TRecordConfig ReadRecordConfig(const TIniText& ini);
 void WriteRecordConfig(TIniText& ini, const TRecordConfig& config);
+TChartConfig ReadChartConfig(const TIniText& ini);
+void WriteChartConfig(TIniText& ini, const TChartConfig& config);
 
 // The log journal's settings, section "Journal": on or off, the folder (empty
 // means the program's data folder) and how many days closed journals are kept
@@ -93,13 +103,16 @@ public:
     // Writes the four keys, keeping everything else the file holds. On failure
     // returns a sentence naming the file and the reason; the file is unchanged.
     std::optional<QString> Save(const TRecordConfig& config) const;
+    // The same for the chart's section.
+    TChartConfig LoadChart() const;
+    std::optional<QString> SaveChart(const TChartConfig& config) const;
     // The same for the journal's section.
     TJournalConfig LoadJournal() const;
     std::optional<QString> SaveJournal(const TJournalConfig& config) const;
 
 private:
     TIniText Read() const;
-    std::optional<QString> Write(const std::function<void(TIniText&)>& edit) const;
+    std::optional<QString> SaveWith(const std::function<void(TIniText&)>& write) const;
     QString ProgramFile() const;
     QString UserFile() const;
 

@@ -1,11 +1,16 @@
 #include "uMain.h"
 
 #include "DockingUtils.h"
+#include "SettingLinks.h"
+#include "SimulatedBridge.h"
+#include "SimulatedMeter.h"
+#include "ToolBarAccess.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uJournalControl.h"
 #include "uQL200.h"
+#include "uStatusBar.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -13,6 +18,7 @@
 #include "ufrmRecord.h"
 #include "ufrmSave.h"
 #include "ufrmSetting.h"
+#include "ufrmSimMeter.h"
 #include "ufrmTrend.h"
 
 #include <QAction>
@@ -21,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
@@ -81,6 +88,18 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     // The bridge first: it loads its backend and lists the bridges.
     if (options.Bridge.libraryFolder.isEmpty())
         options.Bridge.libraryFolder = FProgramDir;
+    // The simulated meter lives as long as the program, so its front panel
+    // can be worked before, during and between connections.
+    if (options.Bridge.simulatedBridge && !options.Bridge.meterFactory) {
+        FSimMeter = std::move(options.SimulatedMeter);
+        if (!FSimMeter) {
+            FSimMeter = std::make_shared<ql::sim::SimulatedMeter>();
+            FSimMeter->UseDemoInputs();
+        }
+        options.Bridge.meterFactory = [meter = FSimMeter] {
+            return ql::bridge::MakeSimulatedMeterLine(meter);
+        };
+    }
     CP21101 = new TCP2110(this, std::move(options.Bridge));
     CP21101->SetReadTimeOuts(50);
     CP21101->SetWriteTimeOuts(100);
@@ -109,6 +128,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
     FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
     CreateToolWindows();
+    CreateStatusBar();
     FJournalControl = new TJournalControl(
         FfrmRecord, *FDialogs, this,
         options.DataDir.isEmpty() ? TJournalControl::ApplicationDataDir() : options.DataDir, this);
@@ -118,6 +138,14 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
+    // The chart's view options are kept in a section of their own as soon as
+    // they change.
+    const TChartConfig chartConfig = FConfig.LoadChart();
+    FfrmChart->SetViewOptions(chartConfig.FitToData, chartConfig.TimeAxis);
+    connect(FfrmChart, &TfrmChart::ViewOptionsChanged, this, [this] {
+        if (const auto error = FConfig.SaveChart({FfrmChart->FitToData(), FfrmChart->TimeAxis()}))
+            FDialogs->Warning(this, *error);
+    });
     // Asked once the window is up, not in the middle of building it.
     QTimer::singleShot(0, FJournalControl, &TJournalControl::StartUp);
 
@@ -222,12 +250,17 @@ void TMainForm::CreateMenusAndToolBar() {
     file->addAction(ActionOpenLogFolder);
     file->addSeparator();
     file->addAction(ActionExit);
-    menuBar()->addMenu(QStringLiteral("&Device"))->addAction(ActionConnect);
+    QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
+    device->addAction(ActionConnect);
+    if (FSimMeter) {
+        ActionSimMeter = device->addAction(QStringLiteral("Simulated meter\u2026"));
+        connect(ActionSimMeter, &QAction::triggered, this, &TMainForm::ActionSimMeterExecute);
+    }
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
 
-    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1 = new QToolBar(QStringLiteral("Main toolbar"), this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
@@ -238,6 +271,8 @@ void TMainForm::CreateMenusAndToolBar() {
     ToolBar1->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
     ToolBar1->addSeparator();
     ToolBar1->addAction(ActionHelpUserManual);
+    MakeToolBarTogglesTrigger(ToolBar1);
+    NameToolBarOverflowButton(ToolBar1);
     // The connect button keeps the width of its longer caption, so that the
     // buttons to its right do not move when the caption changes.
     const int connectWidth =
@@ -253,7 +288,7 @@ void TMainForm::CreateMenusAndToolBar() {
 
     // Second band of the top bar: the device list, shown with two bridges or more.
     addToolBarBreak(Qt::TopToolBarArea);
-    FDeviceBar = new QToolBar(QStringLiteral("Devices"), this);
+    FDeviceBar = new QToolBar(QStringLiteral("Bridges"), this);
     FDeviceBar->setObjectName(QStringLiteral("DeviceBar"));
     FDeviceBar->setMovable(false);
     FDeviceBar->setFloatable(false);
@@ -262,7 +297,13 @@ void TMainForm::CreateMenusAndToolBar() {
     cbbDevices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbbDevices->setMinimumWidth(160);
     cbbDevices->setToolTip(QStringLiteral("Bridge to connect to"));
+    // The label names the list for a screen reader too, which reads a
+    // combo box by its label and its current item.
+    auto* bridgeLabel = new QLabel(QStringLiteral("&Bridge: "), FDeviceBar);
+    bridgeLabel->setBuddy(cbbDevices);
+    FDeviceBar->addWidget(bridgeLabel);
     FDeviceBar->addWidget(cbbDevices);
+    NameToolBarOverflowButton(FDeviceBar);
     addToolBar(Qt::TopToolBarArea, FDeviceBar);
     connect(cbbDevices, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDevicesChange);
 }
@@ -315,6 +356,34 @@ void TMainForm::CreateToolWindows() {
     FfrmChart->SetRecordWindow(FfrmRecord);
     FfrmRecord->SetMessageBoxes(FToolWindowBoxes.get());
     FfrmSave->SetMessageBoxes(FToolWindowBoxes.get());
+    // The tool windows' own toolbars get the same screen-reader care as the
+    // main window's.
+    for (TDockableForm* form : DockForms)
+        for (QToolBar* bar : form->findChildren<QToolBar*>()) {
+            MakeToolBarTogglesTrigger(bar);
+            NameToolBarOverflowButton(bar);
+        }
+    FSettingLinks = LinkSettingWindow(*FfrmSetting, FCommander.get(), FfrmLCD, FfrmRecord, FfrmSave,
+                                      FfrmTrend, *FDialogs);
+}
+
+void TMainForm::CreateStatusBar() {
+    StatusBar1 = new TMainStatusBar(this);
+    setStatusBar(StatusBar1);
+    RecordModel* rows = FfrmRecord->Model();
+    auto showRows = [this] { StatusBar1->SetRows(FfrmRecord->RecordCount()); };
+    connect(rows, &QAbstractItemModel::rowsInserted, StatusBar1, showRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, StatusBar1, showRows);
+    connect(rows, &QAbstractItemModel::modelReset, StatusBar1, showRows);
+    showRows();
+    connect(FfrmRecord, &TfrmRecord::RowLimitReached, StatusBar1,
+            &TMainStatusBar::SetRowLimitReached);
+    connect(FfrmRecord, &TfrmRecord::FollowingChanged, StatusBar1, &TMainStatusBar::SetFollowing);
+    StatusBar1->SetRowLimitReached(FfrmRecord->IsRowLimitReached());
+}
+
+void TMainForm::ShowRowLimit() {
+    StatusBar1->SetRowLimit(FfrmRecord->Record_IsInfinite() ? 0 : FfrmRecord->Record_Points());
 }
 
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
@@ -377,9 +446,12 @@ void TMainForm::ActionConnectExecute() {
 
 void TMainForm::CP21101Connect() {
     FCommander->CMD_GetData(false);
-    // The chart grows while connected: no cursor, no zoom, unit and read-out empty.
+    // A new connection starts with an empty unit and read-out.
     FfrmChart->SetConnected(true);
     FfrmRecord->SetRuning(true);
+    // The device name is the one just opened; choosing another in the list
+    // while connected changes it without changing the connection.
+    StatusBar1->SetConnection(CP21101->DeviceName());
     ActionConnectUpdate();
 }
 
@@ -389,6 +461,9 @@ void TMainForm::CP21101Disconnect() {
     FCommander->ResetReceiveState();
     FfrmChart->SetConnected(false);
     FfrmRecord->SetRuning(false);
+    // The last reading of the meter must not stay on show as if it were live.
+    FfrmLCD->ShowDisconnected();
+    StatusBar1->SetConnection({});
     ActionConnectUpdate();
 }
 
@@ -442,6 +517,20 @@ void TMainForm::ViewWindow(int tag) {
     ActionViewUpdate();
 }
 
+TfrmSimMeter* TMainForm::frmSimMeter() const {
+    return FfrmSimMeter.data();
+}
+
+void TMainForm::ActionSimMeterExecute() {
+    if (!FSimMeter)
+        return;
+    if (!FfrmSimMeter)
+        FfrmSimMeter = new TfrmSimMeter(FSimMeter, this);
+    FfrmSimMeter->show();
+    FfrmSimMeter->raise();
+    FfrmSimMeter->activateWindow();
+}
+
 void TMainForm::ActionHelpUserManualExecute() {
     // A missing file or viewer is not reported: the desktop says so if it can.
     FDialogs->OpenDocument(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf")));
@@ -458,6 +547,7 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
     FJournalControl->Apply(FConfig.LoadJournal());
+    ShowRowLimit();
 }
 
 bool TMainForm::SaveConfig() {
@@ -492,6 +582,7 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRecord_IsInfinite(chosen.IsInfinite);
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
+    ShowRowLimit();
     FJournalControl->Apply(dlg.JournalConfig());
     // One warning is enough when the file cannot be written.
     if (SaveConfig()) {

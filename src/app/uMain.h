@@ -21,6 +21,7 @@ class TCommander;
 class TDockArea;
 class TDockPanel;
 class TDockableForm;
+class TMainStatusBar;
 class TJournalControl;
 class TUserDialogs;
 class TfrmChart;
@@ -29,6 +30,12 @@ class TfrmRecord;
 class TfrmSave;
 class TfrmSetting;
 class TfrmTrend;
+class TfrmSimMeter;
+struct TSettingLinks;
+
+namespace ql::sim {
+class SimulatedMeter;
+}
 
 // The program-wide table of the six tool windows: 0 LCD panel, 1 live record
 // table, 2 setting window, 3 live chart, 4 saved-readings browser, 5 trend
@@ -51,6 +58,9 @@ public:
         QString UserConfigDir;
         // Message boxes and modal dialogs; empty means the real ones.
         std::shared_ptr<TUserDialogs> Dialogs;
+        // With the simulated bridge and no Bridge.meterFactory: the meter behind
+        // it, worked from the Device menu's front panel; empty means a new one.
+        std::shared_ptr<ql::sim::SimulatedMeter> SimulatedMeter;
         // The program's data folder (log journals in its "logs" folder);
         // empty means the per-user data folder.
         QString DataDir;
@@ -81,6 +91,7 @@ public:
 
     QToolBar* ToolBar1 = nullptr;
     QComboBox* cbbDevices = nullptr;
+    TMainStatusBar* StatusBar1 = nullptr;
 
     QAction* ActionExit = nullptr;
     QAction* ActionConnect = nullptr;
@@ -90,6 +101,9 @@ public:
     QAction* ActionViewChart = nullptr;
     QAction* ActionOptions = nullptr;
     QAction* ActionHelpUserManual = nullptr;
+    // Device menu "Simulated meter…", with the simulated meter only.
+    QAction* ActionSimMeter = nullptr;
+    TfrmSimMeter* frmSimMeter() const;
     QAction* ActionOpenLogFolder = nullptr;
     QMenu* miRecentLogs = nullptr;
     TJournalControl* JournalControl() const { return FJournalControl; }
@@ -106,6 +120,7 @@ public slots:
     void ActionExitExecute();
     void ActionOptionsExecute();
     void cbbDevicesChange(int index);
+    void ActionSimMeterExecute();
 
     void CP21101Connect();
     void CP21101Disconnect();
@@ -122,6 +137,8 @@ private:
     void CreateActions();
     void CreateMenusAndToolBar();
     void CreateToolWindows();
+    void CreateStatusBar();
+    void ShowRowLimit();
     void EnterDockForm(int index, TDockableForm* form);
     bool SendHook(const uint8_t* Data, uint32_t Size);
     void ViewWindow(int tag);
@@ -147,4 +164,7 @@ private:
     QPointer<TfrmTrend> FfrmTrend;
 
     bool FPermissionHintShown = false;
+    std::unique_ptr<TSettingLinks> FSettingLinks;
+    std::shared_ptr<ql::sim::SimulatedMeter> FSimMeter;
+    QPointer<TfrmSimMeter> FfrmSimMeter;
 };

@@ -44,9 +44,12 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
 
     edtSamplePoints = NumberEdit(GroupBox1, "edtSamplePoints", 100000);
+    // Named one by one: otherwise both are read out by their group box's title.
+    edtSamplePoints->setAccessibleName(tr("Sample points"));
     ckbSamplePointsInfinite =
         CaptionLeftCheckBox(GroupBox1, tr("Infinite"), "ckbSamplePointsInfinite");
     edtSampleRate = NumberEdit(GroupBox1, "edtSampleRate", 3600);
+    edtSampleRate->setAccessibleName(tr("Sample rate in seconds"));
     ckbRecordSkip = CaptionLeftCheckBox(GroupBox1, tr("Skip Repeat Reading"), "ckbRecordSkip");
 
     auto* grid = new QGridLayout(GroupBox1);

@@ -15,6 +15,10 @@
 #include <set>
 #include <vector>
 
+namespace ql::sim {
+class SimulatedMeter;
+}
+
 namespace ql::bridge {
 
 // The meter's end of the simulated line (ql::sim::SimulatedMeter in the
@@ -31,6 +35,9 @@ using MeterLineFactory = std::function<std::unique_ptr<MeterLine>()>;
 
 // The simulated meter of src/sim behind the line.
 std::unique_ptr<MeterLine> MakeSimulatedMeterLine();
+// This simulated meter behind the line. It outlives the connection, as a
+// meter on the bench does, so its front panel can be worked at any time.
+std::unique_ptr<MeterLine> MakeSimulatedMeterLine(std::shared_ptr<sim::SimulatedMeter> meter);
 
 inline constexpr const char* kSimulatedSerial = "DEMO0001";
 inline constexpr const char* kSimulatedPath = "sim:DEMO0001";

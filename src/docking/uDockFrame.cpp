@@ -35,6 +35,7 @@ TDockCaptionBar::TDockCaptionBar(QWidget* parent) : QWidget(parent) {
     FClose->setIconSize(QSize(10, 10));
     FClose->setFixedSize(BarHeight - 4, BarHeight - 4);
     FClose->setToolTip(tr("Close"));
+    FClose->setAccessibleName(tr("Close"));
     layout->addWidget(FTitle, 1);
     layout->addWidget(FClose);
     connect(FClose, &QToolButton::clicked, this, &TDockCaptionBar::CloseClicked);
@@ -42,6 +43,7 @@ TDockCaptionBar::TDockCaptionBar(QWidget* parent) : QWidget(parent) {
 
 void TDockCaptionBar::SetTitle(const QString& title) {
     FTitle->setText(title);
+    FClose->setAccessibleName(title.isEmpty() ? tr("Close") : tr("Close %1").arg(title));
 }
 
 QString TDockCaptionBar::Title() const {

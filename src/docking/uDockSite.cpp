@@ -426,9 +426,11 @@ TDockArea::TDockArea(QWidget* mainForm, QWidget* parent)
     FCentral->setObjectName(QStringLiteral("Panel1"));
     FVSplitter = new TSplitterBar(Qt::Vertical, this);
     FVSplitter->setObjectName(QStringLiteral("VSplitter"));
+    FVSplitter->setAccessibleName(tr("Width of the left panel"));
     FVSplitter->hide();
     FHSplitter = new TSplitterBar(Qt::Horizontal, this);
     FHSplitter->setObjectName(QStringLiteral("HSplitter"));
+    FHSplitter->setAccessibleName(tr("Height of the bottom panel"));
     FHSplitter->hide();
 
     connect(FVSplitter, &TSplitterBar::Dragged, this, [this](int delta) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -375,6 +376,7 @@ bool RecordFileReader::SetData(QByteArray content) {
 bool RecordFileReader::Start() {
     FPos = FBegin;
     FLine = 0;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
     FError.clear();
     FFailed = false;
     const qsizetype size = FEnd - FBegin;
@@ -538,21 +540,18 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
             return Status::End;
     } while (isBlank(b, e));
 
+    // Field k runs from fields[k] to fields[k + 1] - 1.
     const char* fields[RecordFile::ColumnCount + 1];
-    int count = 0;
-    for (const char* p = b;;) {
-        const char* tab = static_cast<const char*>(std::memchr(p, '\t', size_t(e - p)));
-        if (count < RecordFile::ColumnCount)
-            fields[count] = p;
-        ++count;
-        if (!tab) {
-            if (count <= RecordFile::ColumnCount)
-                fields[count] = e + 1;
-            break;
+    fields[0] = b;
+    int count = 1;
+    for (const char* p = b; p != e; ++p) {
+        if (*p == '\t') {
+            if (count == RecordFile::ColumnCount) {
+                ++count;
+                break;
+            }
+            fields[count++] = p + 1;
         }
-        p = tab + 1;
-        if (count > RecordFile::ColumnCount)
-            break;
     }
     if (count != RecordFile::ColumnCount) {
         Fail(count > RecordFile::ColumnCount ? QStringLiteral("Line %1: more than %2 fields.")
@@ -564,6 +563,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
                                                    .arg(RecordFile::ColumnCount));
         return Status::Error;
     }
+    fields[RecordFile::ColumnCount] = e + 1;
     auto fieldEnd = [&](int k) { return fields[k + 1] - 1; };
 
     if (!ReadInt(RecordField::ANo, fields[0], fieldEnd(0), row.no) ||
@@ -577,10 +577,17 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
             continue;
         const char* fb = fields[column];
         const char* fe = fieldEnd(column);
+        // Mode names and units repeat from line to line: a field that reads
+        // as the previous line's, in a string the caller left alone, stays.
+        Previous& prev = FPrevious[column];
+        if (text->constData() == prev.chars && text->size() == prev.size &&
+            fe - fb == prev.end - prev.begin && std::memcmp(fb, prev.begin, size_t(fe - fb)) == 0)
+            continue;
         if (isNull(fb, fe))
             text->truncate(0);
         else
             DecodeText(*text, fb, fe);
+        prev = {fb, fe, text->constData(), text->size()};
     }
     return Status::Row;
 }

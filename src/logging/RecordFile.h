@@ -72,8 +72,9 @@ public:
     bool SetData(QByteArray content);
 
     // The next data row into `row` (Status::Row). Blank lines are passed
-    // over. On Status::Error nothing was written to the table's side:
-    // Error() names the line and the reason, and `row` must be dropped.
+    // over. Passing the same row every time is fastest: texts equal to the
+    // previous line's are then not decoded again. On Status::Error nothing was written to the
+    // table's side: Error() names the line and the reason, and `row` must be dropped.
     Status Next(RecordRow& row);
 
     QString Error() const { return FError; }
@@ -103,4 +104,11 @@ private:
     int FLine = 0;
     QString FError;
     bool FFailed = false;
+    struct Previous {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        const QChar* chars = nullptr;
+        qsizetype size = -1;
+    };
+    Previous FPrevious[RecordField::Count]; // each text column's last field and string
 };

@@ -97,6 +97,7 @@ void RecordLoader::Slice() {
     }
     if (!FProgress->Step(FReader->Position(), FReader->Size(), false))
         return Finish(Outcome::Cancelled);
+    emit progressed(FRows);
     QTimer::singleShot(0, this, &RecordLoader::Slice);
 }
 

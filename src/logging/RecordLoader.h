@@ -69,6 +69,8 @@ public:
     QProgressDialog* ProgressDialog() const;
 
 signals:
+    // After each slice of rows, with the rows read so far.
+    void progressed(int rows);
     void finished(RecordLoader::Outcome outcome, int rows, const QString& error);
 
 private:

@@ -185,7 +185,11 @@ uint32_t RecordStore::intern(const QString& text) {
 
 uint32_t RecordStore::internSlot(int slot, const QString& text) {
     SlotCache& cache = FSlotCache[slot];
-    if (text.size() <= MaxTextLength && cache.text == text)
+    // A reader that keeps its strings shares them with the interned copy:
+    // the same characters need no comparison.
+    if (text.size() <= MaxTextLength &&
+        ((text.constData() == cache.text.constData() && text.size() == cache.text.size()) ||
+         cache.text == text))
         return cache.id;
     cache.id = intern(text);
     cache.text = FStrings[cache.id];

@@ -6,9 +6,14 @@
 #include "uDockForm.h"
 
 #include <QString>
+#include <optional>
 
+namespace ql {
+struct Measurement;
+}
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class TWaveform;
 class TfrmRecord;
 
@@ -37,21 +42,56 @@ public:
     // Empties the three read-out edits.
     void ClearReadOut();
     // What the main window does on connect (true) and disconnect (false):
-    // while connected the chart grows, so the cursor and zooming are off, and
-    // the unit and read-out start empty.
+    // on connect the unit and read-out start empty. Cursor and zoom stay on
+    // while the chart grows; a zoomed view holds still until "Live".
     void SetConnected(bool connected);
+
+    // The record table calls this with every live reading it logs, just
+    // before handing its point over: a change of range, relative mode, hold
+    // or max/min since the last logged reading is marked on the curve at
+    // that point. `unit` names the value in exported pictures.
+    void NoteReading(const ql::Measurement& m, const QString& unit);
+
+    // "Fit to data" and "Time axis" of the chart's context menu.
+    bool FitToData() const;
+    bool TimeAxis() const;
+    void SetViewOptions(bool fitToData, bool timeAxis);
+
+    // Back to the whole growing curve (the "Live" button, Escape).
+    void GoLive();
+    // The statistics line of the read-out bar for the shown span.
+    QString StatisticsText() const;
 
     TWaveform* wfTrend0 = nullptr;
     QLineEdit* edtSamplesIndex = nullptr;
     QLineEdit* edtXVal = nullptr;
     QLineEdit* edtYVal2 = nullptr;
     QLabel* lblUnit = nullptr;
+    QLabel* lblStats = nullptr;
+    QLabel* lblEvents = nullptr;
+    QToolButton* btnLive = nullptr;
 
+signals:
+    // The user changed "Fit to data" or "Time axis"; the main window keeps them.
+    void ViewOptionsChanged();
+
+public:
     // Handler of the cursor line's move (OnIndicatorValue).
     void wfTrend0IndicatorValue(quint32 Index, bool& Handled);
 
 private:
+    struct TReadingState {
+        QString range;
+        bool rel = false;
+        bool hold = false;
+        bool maxMin = false;
+    };
+    void UpdateStatistics();
+    void ShowEventsAt(quint32 Index);
+
     TfrmRecord* FRecord = nullptr;
+    std::optional<TReadingState> FLastState;
+    QStringList FPendingEvents;
     QString FXLableFormat;
     QString FAUnit;
 };

@@ -7,12 +7,13 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,31 @@ QToolButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     b->setMinimumWidth(68);
     b->setFixedHeight(32);
     return b;
+}
+
+// A reading text as the meter gives it (a sign, digits, the locale's decimal
+// separator and digits) as a number; nullopt for any other text.
+std::optional<float> plainReading(const QString& text, const QString& point) {
+    char digits[32];
+    int n = 0;
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits) || point.size() != 1)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits[n++] = char(c);
+        else if (c == point[0].unicode())
+            digits[n++] = '.';
+        else if (i == 0 && c == u'-')
+            digits[n++] = '-';
+        else if (!(i == 0 && c == u'+'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto r = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != digits + n)
+        return std::nullopt;
+    return float(value);
 }
 
 } // namespace
@@ -94,6 +120,7 @@ TfrmRecord::TfrmRecord(QWidget* owner, std::unique_ptr<RecordClock> clock)
     FModel = new RecordModel(this);
     DBGrid1 = new RecordGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Recorded readings"));
     DBGrid1->setRecordModel(FModel);
     connect(DBGrid1, &RecordGrid::followingChanged, this, &TfrmRecord::FollowingChanged);
 
@@ -314,6 +341,9 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
 
     if (!FIsSave) {
         emit RowRecorded(row);
+        // The chart marks changes of range and modes at the point they come with.
+        if (FChart)
+            FChart->NoteReading(m, row.mainUnit);
         ChartPoint(row.time, FFMainValue);
     }
     FOldValue = FMainValue;
@@ -485,6 +515,10 @@ std::optional<float> TfrmRecord::ChartValueOf(const RecordRow& row) const {
         return float(row.rangeMax);
     if (row.mainValue == u"-OL")
         return float(row.rangeMin);
+    // Loading charts every row: a plain reading text is read without the
+    // locale's general number parser, which is many times slower.
+    if (const auto v = plainReading(row.mainValue, Dot()))
+        return v;
     bool ok = false;
     const float v = Locale().toFloat(row.mainValue, &ok);
     return ok ? std::optional<float>(v) : std::nullopt;

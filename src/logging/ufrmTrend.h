@@ -1,6 +1,7 @@
 // TfrmTrend: the "View Record" tool window, the browser of the trend
 // recordings held by the meter. Placeholder: the window exists, can be docked
-// and shown, and offers the members the main and setting windows touch;
+// and shown, and offers the members the main and setting windows touch
+// (the trend-count reply sets Count, CurrIndex and SampleReadIndex);
 // browsing and downloading recordings is not built yet.
 #pragma once
 

@@ -1,9 +1,52 @@
 #include "LcdWidgets.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Accessibility: the painted controls read as text and pictures.
+
+namespace {
+
+class TLcdDisplayAccessible : public QAccessibleWidget {
+public:
+    explicit TLcdDisplayAccessible(TLcdDisplay* display)
+        : QAccessibleWidget(display, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* display = static_cast<const TLcdDisplay*>(widget());
+        // The owner names a reading with its caption and unit; the bare
+        // reading serves when it does not.
+        if (t == QAccessible::Name && display->accessibleName().isEmpty())
+            return display->text();
+        if (t == QAccessible::Value)
+            return display->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* LcdAccessibleFactory(const QString& key, QObject* object) {
+    if (object == nullptr || !object->isWidgetType())
+        return nullptr;
+    if (key == QLatin1String("TLcdDisplay"))
+        return new TLcdDisplayAccessible(static_cast<TLcdDisplay*>(object));
+    if (key == QLatin1String("TLcdSymbol"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+void InstallLcdAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(LcdAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TLcdDisplay
@@ -22,6 +65,7 @@ bool IsSegmentPoint(QChar c) {
 
 TLcdDisplay::TLcdDisplay(QWidget* parent, int digitCells)
     : QWidget(parent), FDigitCells(digitCells) {
+    InstallLcdAccessibleFactory();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -72,7 +116,9 @@ void TLcdDisplay::paintEvent(QPaintEvent*) {
     QString ghost;
     if (FGhost) {
         // Segment displays have one point per digit and an "O" that is a full
-        // zero; a comma decimal separator is drawn as that point.
+        // zero. A comma decimal separator is drawn as that point on purpose:
+        // it is what the meter's own glass shows. The table, the files and
+        // the accessible text keep the user's separator.
         shown.replace(u',', u'.');
         shown.replace(u'O', u'0');
         ghost = GhostText(shown, FDigitCells);
@@ -156,6 +202,7 @@ QPainterPath DiodePath(QPainterPath& filled) {
 } // namespace
 
 TLcdSymbol::TLcdSymbol(Kind kind, QWidget* parent) : QWidget(parent), FKind(kind) {
+    InstallLcdAccessibleFactory();
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

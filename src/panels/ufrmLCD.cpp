@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -21,12 +22,18 @@ constexpr int kUnitPx = 13;
 constexpr int kSmallPx = 11;
 constexpr int kSuffixPx = 9;
 
-// The display's own layout, and how far it may be shrunk or enlarged.
+// The display's own layout, and how far it may be shrunk. It grows without
+// limit: a large window gets large digits.
 constexpr int kGlassWidth = 363;
 constexpr int kGlassHeight = 255;
 constexpr double kMinScale = 0.6;
-constexpr double kMaxScale = 3.0;
-constexpr int kMinTextPx = 7;
+// Texts never get smaller than this, whatever the scale; their boxes grow
+// instead, away from the side they are aligned to.
+constexpr int kMinTextPx = 9;
+// A verdict of the compare mode that reads on the white display: dark green
+// (contrast 5.1:1 on white) for a pass, red for a fail.
+const QColor kPassColor(0, 128, 0);
+const QColor kFailColor(255, 0, 0);
 
 int P(double v) {
     return static_cast<int>(std::lround(v));
@@ -105,6 +112,7 @@ TfrmLCD::TfrmLCD(QWidget* owner) : TDockableForm(owner) {
     setMinimumSize(P(kGlassWidth * kMinScale), P(kGlassHeight * kMinScale));
     resize(kGlassWidth, kGlassHeight);
     ApplyInitialState();
+    UpdateSpokenTexts();
 }
 
 void TfrmLCD::CreateControls() {
@@ -119,6 +127,7 @@ void TfrmLCD::CreateControls() {
     ground.setColor(QPalette::Window, Qt::white);
     ground.setColor(QPalette::WindowText, Qt::black);
     pnlLCD->setPalette(ground);
+    pnlLCD->setAccessibleName(QStringLiteral("Meter display"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pnlLCD);
@@ -189,6 +198,7 @@ void TfrmLCD::CreateControls() {
     lcdHv = new TLcdSymbol(TLcdSymbol::Kind::HighVoltage, p);
     lcdHv->setObjectName(QStringLiteral("lcdHv"));
     lcdHv->setGeometry(9, 6, 25, 25);
+    lcdHv->setAccessibleName(QStringLiteral("High voltage"));
     lcdHv->hide();
 
     lcdPeakMax = MakeLabel(p, "lcdPeakMax", QStringLiteral("PeakMax"), kSmallPx);
@@ -204,10 +214,12 @@ void TfrmLCD::CreateControls() {
     lcdBeep = new TLcdSymbol(TLcdSymbol::Kind::Beeper, p);
     lcdBeep->setObjectName(QStringLiteral("lcdBeep"));
     lcdBeep->setGeometry(332, 69, 26, 21);
+    lcdBeep->setAccessibleName(QStringLiteral("Beeper"));
     lcdBeep->hide();
     lcdDiode = new TLcdSymbol(TLcdSymbol::Kind::Diode, p);
     lcdDiode->setObjectName(QStringLiteral("lcdDiode"));
     lcdDiode->setGeometry(332, 69, 26, 21);
+    lcdDiode->setAccessibleName(QStringLiteral("Diode"));
     lcdDiode->hide();
 
     lcdMaximum = MakeLabel(p, "lcdMaximum", QStringLiteral("Maximum"), kSmallPx);
@@ -234,6 +246,7 @@ void TfrmLCD::CreateControls() {
 
     // Compare panel, over the auxiliary area.
     pnlComp = MakePanel(p, "pnlComp", {6, 95, 341, 102});
+    pnlComp->setAccessibleName(QStringLiteral("Compare"));
     lblCompMode = MakeLabel(pnlComp, "lblCompMode", QStringLiteral("Mode:"), kSmallPx);
     PlaceRightEnd(lblCompMode, 64, 19, 60);
     lblCompModeVal = MakeLabel(pnlComp, "lblCompModeVal", {}, kSmallPx);
@@ -253,6 +266,7 @@ void TfrmLCD::CreateControls() {
 
     // Record panel, over the auxiliary area.
     pnlRecord = MakePanel(p, "pnlRecord", {9, 116, 341, 102});
+    pnlRecord->setAccessibleName(QStringLiteral("Recording"));
     const std::array<const char*, 4> captions{
         "Elapsed time:", "Remainning time:", "Samples:", "Start Time:"};
     for (int i = 0; i < 4; ++i) {
@@ -299,7 +313,7 @@ void TfrmLCD::SetSettingWindow(TfrmSetting* setting) {
 void TfrmLCD::resizeEvent(QResizeEvent* event) {
     TDockableForm::resizeEvent(event);
     const double fit = std::min(double(width()) / kGlassWidth, double(height()) / kGlassHeight);
-    ScaleGlass(std::clamp(fit, kMinScale, kMaxScale));
+    ScaleGlass(std::max(fit, kMinScale));
     pnlGlass->move(std::max(0, (width() - pnlGlass->width()) / 2),
                    std::max(0, (height() - pnlGlass->height()) / 2));
 }
@@ -311,12 +325,14 @@ void TfrmLCD::RememberLayout() {
 }
 
 // The display keeps its proportions at any size, as the meter's glass does:
-// places and text sizes are scaled alike.
+// places and text sizes are scaled alike. Below the design size the texts
+// stop shrinking at a legible size, and the bar keeps its design height and
+// figures, thinning its ticks and figures to what its width shows.
 void TfrmLCD::ScaleGlass(double scale) {
     if (scale == FScale)
         return;
     FScale = scale;
-    auto at = [scale](int v) { return P(v * scale); };
+    auto at = [scale](double v) { return P(v * scale); };
     pnlGlass->resize(at(kGlassWidth), at(kGlassHeight));
     for (const LaidOut& item : FLayout) {
         if (item.control.isNull())
@@ -324,17 +340,34 @@ void TfrmLCD::ScaleGlass(double scale) {
         const QRect& g = item.geometry;
         QRect scaled(QPoint(at(g.left()), at(g.top())),
                      QPoint(at(g.left() + g.width()) - 1, at(g.top() + g.height()) - 1));
-        int pixelSize = at(item.pixelSize);
-        // The bar draws its figures and ticks at fixed offsets from its top
-        // and fills the rest: it gets no lower, and its figures never grow.
         if (item.control == lcdBar) {
-            scaled.setHeight(std::max(g.height(), scaled.height()));
-            pixelSize = std::min(pixelSize, item.pixelSize);
-        }
-        if (item.pixelSize > 0) {
+            const double barScale = std::max(1.0, scale);
+            scaled.setHeight(P(g.height() * barScale));
+            lcdBar->SetScale(barScale);
+            QFont font = lcdBar->font();
+            font.setPixelSize(P(item.pixelSize * barScale));
+            lcdBar->setFont(font);
+        } else if (item.pixelSize > 0) {
+            const int scaledPx = std::max(1, at(item.pixelSize));
+            const int pixelSize = qobject_cast<QLabel*>(item.control) != nullptr
+                                      ? std::max(kMinTextPx, scaledPx)
+                                      : scaledPx;
             QFont font = item.control->font();
-            font.setPixelSize(std::max(kMinTextPx, pixelSize));
+            font.setPixelSize(pixelSize);
             item.control->setFont(font);
+            if (pixelSize > scaledPx) {
+                const double grow = double(pixelSize) / scaledPx;
+                const QSize size(P(scaled.width() * grow), P(scaled.height() * grow));
+                const auto* label = static_cast<QLabel*>(item.control.data());
+                if (label->alignment() & Qt::AlignRight)
+                    scaled = QRect(QPoint(scaled.right() - size.width() + 1, scaled.top()), size);
+                else
+                    scaled.setSize(size);
+                // Kept on the glass: a grown box at its edge moves inwards.
+                const QRect glass(QPoint(0, 0), item.control->parentWidget()->size());
+                scaled.moveRight(std::min(scaled.right(), glass.right()));
+                scaled.moveLeft(std::max(scaled.left(), 0));
+            }
         }
         item.control->setGeometry(scaled);
     }
@@ -346,6 +379,143 @@ TfrmSetting* TfrmLCD::SettingWindow() const {
 
 QString TfrmLCD::MainDisplayText() const {
     return lcdDisplayMain->text();
+}
+
+void TfrmLCD::ShowDisconnected() {
+    const QPointer<TfrmSetting> setting = std::exchange(FSetting, nullptr);
+    FFlag = 0;
+    SetCOMP(false);
+    SetRecord_(false);
+    SetMaxMin(false);
+    SetBarValue(0);
+    ApplyInitialState();
+    FMainValue = 0;
+    FMainVst = FMainOL = FMainDot = 0;
+    FAuxValue = {};
+    FAuxVst = FAuxOL = FAuxDot = {};
+    SetMainUnit({});
+    SetBarUnit({});
+    lcdDisplayMain->setText(QStringLiteral("0.0000"));
+    lcdDisplayMain->show();
+    lcdDisplayMainErr->hide();
+    for (TLcdDisplay* aux : lcdDisplayAux)
+        aux->setText(QStringLiteral("0.0000"));
+    for (QWidget* w : {static_cast<QWidget*>(lcdAux2Desc), static_cast<QWidget*>(lcdAux3Desc),
+                       static_cast<QWidget*>(lcdLowPass), static_cast<QWidget*>(lcdBeep),
+                       static_cast<QWidget*>(lcdDiode)})
+        w->hide();
+    FSetting = setting;
+    UpdateSpokenTexts();
+}
+
+// ---------------------------------------------------------------------------
+// What a screen reader reads
+
+bool TfrmLCD::Shown(const QWidget* control) const {
+    return control->isVisibleTo(pnlGlass);
+}
+
+QString TfrmLCD::MainReadingText() const {
+    const bool leadError = Shown(lcdDisplayMainErr);
+    QString reading = leadError ? lcdDisplayMainErr->text() : lcdDisplayMain->text();
+    if (reading.isEmpty())
+        reading = QStringLiteral("blank");
+    QString text = QStringLiteral("Main reading %1").arg(reading);
+    const QString unit = (lcdMainUnit->text() + QLatin1Char(' ') + lcdMainUnit2->text()).trimmed();
+    if (!unit.isEmpty() && !leadError)
+        text += QLatin1Char(' ') + unit;
+    const auto primary = ql::PrimaryModeName(FMeasureCode);
+    if (primary) {
+        QString mode = FromUtf8(std::string(*primary));
+        const auto secondary = ql::SecondaryModeName(FMeasureCode);
+        if (secondary && !secondary->empty() && *secondary != *primary) {
+            const QString sub = FromUtf8(std::string(*secondary));
+            mode = sub.startsWith(mode) ? sub : mode + QLatin1Char(' ') + sub;
+        }
+        text += QStringLiteral(", mode %1").arg(mode);
+    }
+    return text;
+}
+
+QString TfrmLCD::AuxReadingText(int slot) const {
+    // The caption the panel shows beside the reading, if any.
+    const std::array<const QLabel*, 3> maxMinCaptions{lcdMaximum, lcdAverage, lcdMinimum};
+    const std::array<const QLabel*, 3> descriptions{nullptr, lcdAux2Desc, lcdAux3Desc};
+    QString caption = QStringLiteral("Auxiliary reading %1").arg(slot + 1);
+    if (Shown(maxMinCaptions[slot]))
+        caption = maxMinCaptions[slot]->text();
+    else if (descriptions[slot] != nullptr && Shown(descriptions[slot]))
+        caption = descriptions[slot]->text();
+    QString text = QStringLiteral("%1 %2").arg(caption, lcdDisplayAux[slot]->text());
+    const QString unit =
+        (lcdAuxUnit[slot]->text() + QLatin1Char(' ') + lcdAuxUnit2[slot]->text()).trimmed();
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    if (Shown(lcdMaxMinTime[slot]))
+        text += QStringLiteral(" at %1").arg(lcdMaxMinTime[slot]->text());
+    return text;
+}
+
+QString TfrmLCD::BarText() const {
+    QString text = QStringLiteral("Bar graph %1").arg(QLocale().toString(lcdBar->Position()));
+    if (!lcdBarUnit->text().isEmpty())
+        text += QLatin1Char(' ') + lcdBarUnit->text();
+    return text + QStringLiteral(", scale %1 to %2").arg(lcdBar->Min()).arg(lcdBar->Max());
+}
+
+QStringList TfrmLCD::LitAnnunciators() const {
+    QStringList lit;
+    for (const QLabel* label : {lcdRel, lcdHold, lcdAuto, lcdPeakMax, lcdPeakMin, lcdLowPass})
+        if (Shown(label))
+            lit << label->text();
+    for (const TLcdSymbol* symbol : {lcdHv, lcdBeep, lcdDiode})
+        if (Shown(symbol))
+            lit << symbol->accessibleName();
+    return lit;
+}
+
+QString TfrmLCD::ReadingSummary() const {
+    QStringList parts{MainReadingText()};
+    for (int slot = 0; slot < 3; ++slot)
+        if (Shown(lcdDisplayAux[slot]))
+            parts << AuxReadingText(slot);
+    if (Shown(lcdBar))
+        parts << BarText();
+    if (Shown(pnlComp)) {
+        QString compare = QStringLiteral("Compare %1").arg(lblCompModeVal->text());
+        if (Shown(lblCompVal2))
+            compare += QStringLiteral(", low %1").arg(lblCompVal2->text());
+        compare +=
+            QStringLiteral(", %1 %2").arg(lblCompHigh->text().toLower(), lblCompVal1->text());
+        if (!lblCompResult->text().isEmpty())
+            compare += QStringLiteral(", %1").arg(lblCompResult->text());
+        parts << compare;
+    }
+    if (Shown(pnlRecord))
+        parts << QStringLiteral("Recording, elapsed %1, remaining %2, %3 samples, started %4")
+                     .arg(lblElapse->text(), lblRemainning->text(), lblSamples->text(),
+                          lblStarttime->text());
+    if (Shown(lcdMaxminStartTime2))
+        parts << QStringLiteral("Max/min started %1").arg(lcdMaxminStartTime2->text());
+    const QStringList lit = LitAnnunciators();
+    if (!lit.isEmpty())
+        parts << QStringLiteral("Annunciators: %1").arg(lit.join(QStringLiteral(", ")));
+    return parts.join(QStringLiteral(". ")) + QLatin1Char('.');
+}
+
+void TfrmLCD::UpdateSpokenTexts() {
+    auto setName = [](QWidget* w, const QString& name) {
+        if (w->accessibleName() != name)
+            w->setAccessibleName(name);
+    };
+    setName(lcdDisplayMain, MainReadingText());
+    setName(lcdDisplayMainErr, MainReadingText());
+    for (int slot = 0; slot < 3; ++slot)
+        setName(lcdDisplayAux[slot], AuxReadingText(slot));
+    setName(lcdBar, BarText());
+    const QString summary = ReadingSummary();
+    if (pnlLCD->accessibleDescription() != summary)
+        pnlLCD->setAccessibleDescription(summary);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,6 +551,7 @@ void TfrmLCD::Receive(const uint8_t* Data, uint32_t Size) {
     if (status == ql::DecodeStatus::InvalidModeCode) {
         FMeasureCode = m.measureCode;
         lcdDisplayMain->setText(kNoReading);
+        UpdateSpokenTexts();
         return;
     }
 
@@ -405,6 +576,7 @@ void TfrmLCD::Receive(const uint8_t* Data, uint32_t Size) {
         DisplayRecord();
     else
         DisplayNormal();
+    UpdateSpokenTexts();
 }
 
 void TfrmLCD::DecodeMain(const ql::Measurement& m) {
@@ -598,11 +770,11 @@ void TfrmLCD::DisplayCompare() {
     lblCompModeVal->setText(FromUtf8(std::string(ql::CompareModeText(FCOMPMode))));
     switch (FCOMPResult) {
     case 0:
-        SetTextColor(lblCompResult, QColor(0, 255, 0));
+        SetTextColor(lblCompResult, kPassColor);
         lblCompResult->setText(QStringLiteral("PASS"));
         break;
     case 1:
-        SetTextColor(lblCompResult, QColor(255, 0, 0));
+        SetTextColor(lblCompResult, kFailColor);
         lblCompResult->setText(QStringLiteral("FAIL"));
         break;
     default:

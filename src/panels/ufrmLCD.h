@@ -149,6 +149,17 @@ public:
     // Text of the main display as shown now.
     QString MainDisplayText() const;
 
+    // Back to the display of a panel that has seen no packet yet, so that the
+    // last reading does not stay on show once the meter is gone. The setting
+    // window is left as it is: the meter keeps its function and range.
+    void ShowDisconnected();
+
+    // What the panel shows, as a screen reader reads it: the main reading
+    // with its unit and mode, the auxiliary readings with their captions, the
+    // compare or record panel, and the lit annunciators. Also the accessible
+    // description of the display.
+    QString ReadingSummary() const;
+
     QSize sizeHint() const override { return {363, 255}; }
 
 protected:
@@ -159,6 +170,14 @@ private:
     void ApplyInitialState();
     void RememberLayout();
     void ScaleGlass(double scale);
+    // Keeps the accessible names of the displays and the bar, and the
+    // display's description, in step with what is shown.
+    void UpdateSpokenTexts();
+    QString MainReadingText() const;
+    QString AuxReadingText(int slot) const;
+    QString BarText() const;
+    QStringList LitAnnunciators() const;
+    bool Shown(const QWidget* control) const;
 
     void SetAux(int slot, bool value);
     void SetAuxUnit(int slot, const std::string& value);

@@ -178,6 +178,21 @@ public:
     void SetHighVoltage(bool on) { forceHv_ = on; }
     void SetPeak(bool on) { peakKey_ = on; }
     void ToggleHold() { hold_ = !hold_; }
+    void ToggleRel() {
+        if (rel_) {
+            rel_ = false;
+            return;
+        }
+        const ModelReading r = ComputeReading(Mode(), current_);
+        relReference_ = r.main.value;
+        rel_ = true;
+    }
+    void ToggleMaxMin() {
+        if (maxMin_.on)
+            maxMin_ = MaxMinState{};
+        else
+            StartMaxMin();
+    }
 
     // --- Settings ---------------------------------------------------------------
     void SetPacketInterval(std::int64_t ms) {
@@ -485,12 +500,15 @@ private:
     }
 
     // --- Memory -------------------------------------------------------------------
-    void Save() {
+public:
+    bool Save() {
         if (saves_.size() >= saveCapacity_)
-            return;
+            return false;
         saves_.push_back(SavedEntry{clock_.Packed(), EncodeMeasurementBody(Fields())});
+        return true;
     }
 
+private:
     template <typename T> static bool EraseIndex(std::vector<T>& items, std::uint16_t index) {
         if (index == kAllIndexes) {
             items.clear();
@@ -528,11 +546,14 @@ private:
         std::string name;
         for (std::size_t i = 0; i < 10 && p[i] != 0; ++i)
             name.push_back(static_cast<char>(p[i]));
-        const std::uint16_t interval = U16At(p + 11);
-        const std::uint32_t minutes = U32At(p + 13);
+        StartRecording(std::move(name), U16At(p + 11), U32At(p + 13));
+    }
+
+public:
+    bool StartRecording(std::string name, std::uint16_t interval, std::uint32_t minutes) {
         if (Running() != nullptr || interval == 0 || minutes == 0 ||
             trends_.size() >= trendCapacity_ || StoredSamples() >= sampleCapacity_)
-            return;
+            return false;
         const ModelReading r = CurrentReading();
         TrendRecording t;
         t.name = std::move(name);
@@ -543,6 +564,7 @@ private:
         t.startMs = clock_.Millis();
         t.running = true;
         trends_.push_back(std::move(t));
+        return true;
     }
 
     void StopRecording() {
@@ -550,6 +572,7 @@ private:
             t->running = false;
     }
 
+private:
     // A sample is stored in the unit and resolution of the recording's start,
     // whatever range the display has moved to since; only a reading that
     // overloads its own range is stored as an overload.
@@ -814,6 +837,33 @@ void SimulatedMeter::SetPeak(bool on) {
 void SimulatedMeter::PressHold() {
     std::lock_guard lock(impl_->mutex);
     impl_->ToggleHold();
+}
+
+void SimulatedMeter::PressRel() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->ToggleRel();
+}
+
+void SimulatedMeter::PressMaxMin() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->ToggleMaxMin();
+}
+
+bool SimulatedMeter::SaveReading() {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->Save();
+}
+
+bool SimulatedMeter::StartRecording(std::string_view name, std::uint16_t intervalSeconds,
+                                    std::uint32_t durationMinutes) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->StartRecording(std::string(name.substr(0, kTrendNameField - 1)), intervalSeconds,
+                                 durationMinutes);
+}
+
+void SimulatedMeter::StopRecording() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->StopRecording();
 }
 
 void SimulatedMeter::SetPacketInterval(std::chrono::milliseconds interval) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ql::sim {
@@ -118,6 +119,17 @@ public:
     void SetHighVoltage(bool on);
     void SetPeak(bool on);
     void PressHold(); // the same as command 18
+    // Relative mode on (the reading shown now becomes the reference) or off.
+    void PressRel();
+    // Max/min recording on (from the reading shown now) or off.
+    void PressMaxMin();
+    // Stores the reading shown now, as command 6 does; false when the memory is full.
+    bool SaveReading();
+    // Starts a trend recording as command 10 does (name cut to 9 characters);
+    // false when one is running, the memory is full or a value is 0.
+    bool StartRecording(std::string_view name, std::uint16_t intervalSeconds,
+                        std::uint32_t durationMinutes);
+    void StopRecording(); // the same as command 11
 
     // --- Stream, memory and clock -----------------------------------------
     // Time between two live packets while streaming (default 250 ms, at least 1 ms).

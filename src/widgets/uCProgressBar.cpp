@@ -104,6 +104,58 @@ void TCProgressBar::UpdateRect() {
     FRect.setCoords(FMargins.left(), 0, width() - FMargins.right(), height());
 }
 
+void TCProgressBar::SetScale(double value) {
+    if (!(value > 0) || value == FScale)
+        return;
+    FScale = value;
+    update();
+}
+
+// From the size itself: a hidden control gets its resize event only when shown.
+double TCProgressBar::SmallStep() const {
+    return (width() - FMargins.right() - FMargins.left()) / (static_cast<double>(FPortions) * 10.0);
+}
+
+int TCProgressBar::TickBaseline() const {
+    return P(18 * FScale);
+}
+
+int TCProgressBar::TickStep() const {
+    if (FPortions <= 0)
+        return 10;
+    const double gap = SmallStep();
+    if (gap >= MinTickGap)
+        return 1;
+    return gap * 5 >= MinTickGap ? 5 : 10;
+}
+
+QRect TCProgressBar::LabelRect(int i) const {
+    if (FMax == FMin || FPortions <= 0)
+        return {};
+    const QFontMetrics fm = fontMetrics();
+    const QString text = LabelText(FMin, FMax, FPortions, i);
+    const double x0 = i * SmallStep() * 10.0 + FMargins.left();
+    // Centred on the portion's start, its bottom edge two design pixels above
+    // the long ticks.
+    const int bottom = TickBaseline() - P(7 * FScale);
+    const int width = fm.horizontalAdvance(text);
+    return {P(x0) - width / 2, bottom - fm.height(), width, fm.height()};
+}
+
+int TCProgressBar::LabelStep() const {
+    if (FMax == FMin || FPortions <= 0)
+        return 1;
+    for (int step = 1; step <= FPortions; step *= 2) {
+        bool apart = true;
+        for (int i = 0; i + step <= FPortions && apart; i += step)
+            apart = LabelRect(i).right() + MinLabelGap < LabelRect(i + step).left();
+        if (apart)
+            return step;
+    }
+    // Only the first label fits.
+    return FPortions + 1;
+}
+
 void TCProgressBar::paintEvent(QPaintEvent* /*event*/) {
     // With an empty range or no portions there is no scale to divide: the
     // background alone is shown instead of dividing by zero.
@@ -112,36 +164,40 @@ void TCProgressBar::paintEvent(QPaintEvent* /*event*/) {
 
     const double rectWidth = FRect.right() - FRect.left();
     FStep = rectWidth / (static_cast<double>(FMax) - FMin);
-    FSmallStep = rectWidth / (static_cast<double>(FPortions) * 10.0);
+    FSmallStep = SmallStep();
     FOrigin = -static_cast<double>(FMin) * FStep + FRect.left();
-    FYPos = 18;
+    FYPos = TickBaseline();
+    const int longTick = P(5 * FScale);
+    const int shortTick = P(3 * FScale);
 
     QPainter p(this);
     p.setPen(Qt::black);
     p.setBackgroundMode(Qt::TransparentMode);
     const QFontMetrics fm = p.fontMetrics();
 
-    int tickTop = FYPos;
+    const int tickStep = TickStep();
+    const int labelStep = LabelStep();
     for (int i = 0; i <= FPortions; ++i) {
         const double x0 = i * FSmallStep * 10.0 + FRect.left();
         if (i < FPortions) {
-            for (int j = 0; j <= 10; ++j) {
+            for (int j = 0; j <= 10; j += tickStep) {
                 const int x = P(x0 + j * FSmallStep);
-                tickTop = (j == 0 || j == 5 || j == 10) ? FYPos - 5 : FYPos - 3;
-                p.drawLine(x, FYPos, x, tickTop);
+                const bool isLong = j == 0 || j == 5 || j == 10;
+                p.drawLine(x, FYPos, x, FYPos - (isLong ? longTick : shortTick));
             }
         }
-        // Centred on the portion's start, its bottom edge 2 pixels above the ticks.
-        const QString text = LabelText(FMin, FMax, FPortions, i);
-        const int textBottom = tickTop - 2;
-        p.drawText(P(x0) - fm.horizontalAdvance(text) / 2, textBottom - fm.descent(), text);
+        if (i % labelStep == 0) {
+            const QRect r = LabelRect(i);
+            p.drawText(r.left(), r.bottom() + 1 - fm.descent(),
+                       LabelText(FMin, FMax, FPortions, i));
+        }
     }
 
     const int zeroX = P(FOrigin);
     const int posX = P((FPosition - FMin) * FStep) + FRect.left();
     const int left = std::min(zeroX, posX);
     const int right = std::max(zeroX, posX);
-    const int top = FYPos + 3;
+    const int top = FYPos + P(3 * FScale);
     const int bottom = FRect.bottom();
     if (right > left && bottom > top)
         p.fillRect(QRect(left, top, right - left, bottom - top), FColor);

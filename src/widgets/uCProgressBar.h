@@ -50,6 +50,24 @@ public:
     // The label of every portion start, left to right, as the scale shows them.
     QStringList Labels() const;
 
+    // How much larger than its design the scale is drawn: the label row, the
+    // ticks and the gaps between them (label font excluded: it is the
+    // control's font). 1 is the design, where the ticks end at y 18.
+    double Scale() const { return FScale; }
+    void SetScale(double value);
+
+    // What the width can show. Ticks closer than MinTickGap pixels are thinned
+    // to every fifth, then to the portion starts; labels that would touch are
+    // thinned to every other one, every fourth ... (the first is always kept).
+    static constexpr double MinTickGap = 3.0;
+    static constexpr int MinLabelGap = 4;
+    // Every TickStep()-th tick of a portion is drawn: 1, 5 or 10.
+    int TickStep() const;
+    // Every LabelStep()-th label is drawn, counting from the first.
+    int LabelStep() const;
+    // Where label i is drawn, in the control's pixels.
+    QRect LabelRect(int i) const;
+
     // The drawing area, kept in step with the size and the margins.
     QRect DrawRect() const { return FRect; }
 
@@ -62,6 +80,8 @@ protected:
 private:
     void SetRange(int newMin, int newMax);
     void UpdateRect();
+    double SmallStep() const;
+    int TickBaseline() const;
 
     int FMax = 100;
     int FMin = 0;
@@ -74,4 +94,5 @@ private:
     QRect FRect;
     QColor FColor;
     QMargins FMargins{15, 0, 15, 0};
+    double FScale = 1.0;
 };

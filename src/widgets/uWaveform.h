@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartStats.h"
 #include "MinMaxPyramid.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <span>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QPainter;
 class TWaveform;
@@ -91,6 +93,12 @@ public:
     qsizetype PointCount() const;
     // Displayed index nearest to client x, as of the last paint; -1 past the last point.
     int GetIndexByX(int X) const;
+    // True while no X value is smaller than the one before it (times that
+    // never go back); only such a series can be placed by its X values.
+    bool XAscending() const { return FXAscending; }
+    // Whether the line is broken between displayed values i - 1 and i: on a
+    // time axis, a pause much longer than the usual interval.
+    bool BreakBefore(qsizetype i) const;
 
     // The full polyline through every displayed point, 1 pixel wide, into an
     // RGB32 surface; `origin` is the device position of plot point (0, 0).
@@ -103,9 +111,21 @@ private:
     friend class TWaveform;
 
     int PixelY(double v) const;
+    int PointX(qsizetype i) const;
     double DisplayedY(qsizetype i) const { return FBackYValues[FDispStart + i]; }
-    qsizetype FirstIndexInColumn(int column) const;
-    void CalcMinMax(bool axisYAuto);
+    double DisplayedX(qsizetype i) const { return FBackXValues[FDispStart + i]; }
+    void NoteAppended(double XValue);
+    // The first displayed index whose point lies in `column` or right of it;
+    // on a time axis it is looked for from `from` on.
+    qsizetype FirstIndexInColumn(int column, qsizetype from = 0) const;
+    // The first displayed index in [lo, hi) whose point lies at plot x or
+    // right of it (hi when none), as of the last scaling.
+    qsizetype FirstPointAtOrRight(qsizetype lo, qsizetype hi, int x) const;
+    // The line through every displayed point, and the same per pixel column,
+    // handed to a sink of segments (the raster or a vector painter).
+    template <typename Sink> void DrawPolyline(Sink& sink, QPoint origin) const;
+    template <typename Sink> void DrawSummary(Sink& sink, QPoint origin, int plotWidth) const;
+    void CalcMinMax(bool axisYAuto, bool fitToData);
     void SliceDisplayed(qsizetype first, qsizetype last);
     void ShowAll();
     void RequestRepaint();
@@ -113,6 +133,16 @@ private:
     TWaveform* FSeriesParent = nullptr;
     double FXStep = 0;
     double FYStep = 0;
+    // The value at the plot's bottom edge when fitted to the data, else 0;
+    // pixel y counts from it.
+    double FYBase = 0;
+    // On a time axis FXStep is pixels per X unit from FX0, the first
+    // displayed X; FGapLimit is the longest step still drawn as a line.
+    bool FTimeAxis = false;
+    double FX0 = 0;
+    double FGapLimit = 0;
+    bool FXAscending = true;
+    TRunningSums FSums;
     TArrOfDouble FBackYValues;
     TArrOfDouble FBackXValues;
     TMinMaxPyramid FSummary;
@@ -225,6 +255,47 @@ public:
     bool SummaryDrawing() const { return FSummaryDrawing; }
     void SetSummaryDrawing(bool value);
 
+    // "Fit to data": the automatic value range spans the displayed values with
+    // a small margin instead of always reaching 0. Off: the range includes 0.
+    bool FitToData() const { return FFitToData; }
+    void SetFitToData(bool value);
+    // "Time axis": points are placed by their X value (their time), and a
+    // pause of more than five usual intervals breaks the line. Off: points are
+    // evenly spaced by sample number. A series whose X values go back is
+    // always drawn by sample number.
+    bool TimeAxis() const { return FTimeAxis; }
+    void SetTimeAxis(bool value);
+    // Whether the last paint placed the points by time.
+    bool TimeAxisShown() const { return FTimeAxisShown; }
+
+    // A labelled mark on the curve at value `historyIndex` of the main
+    // series (a change of range, of relative mode ...). Marks go with Clear.
+    void AddEvent(qsizetype historyIndex, const QString& text);
+    // The marks' texts at displayed index `index`, oldest first.
+    QStringList EventsAt(int index) const;
+    // The marks shown by the last paint.
+    const QStringList& EventTexts() const { return FEventTexts; }
+
+    // Statistics of the main series' displayed values (the whole curve, or
+    // the zoomed part); slope is per X unit (per day for date-times).
+    struct TDisplayedStats {
+        qsizetype count = 0;
+        double min = 0;
+        double max = 0;
+        double mean = 0;
+        double stdDev = 0;
+        double slope = 0;
+        bool hasSlope = false;
+    };
+    TDisplayedStats DisplayedStats() const;
+
+    // The unit named in the caption line of an exported picture.
+    QString CaptionUnit() const { return FCaptionUnit; }
+    void SetCaptionUnit(const QString& value) { FCaptionUnit = value; }
+    // The caption line of an exported picture: unit and first and last X
+    // shown; empty for an empty chart.
+    QString CaptionText() const;
+
     QMenu* PopupMenu() const { return FPopupMenu; }
     void CreatePopupMenu();
     // Replaces the save dialog and message box (tests script them).
@@ -232,8 +303,10 @@ public:
 
     // The chart as the screen shows it, cursor line included.
     QImage Picture();
-    // Writes Picture() in the format the name's extension asks for (.bmp, .jpg,
-    // .jpeg, .png, any case); false when the extension is unknown or writing fails.
+    // Writes the picture with its caption line in the format the name's
+    // extension asks for (.bmp, .jpg, .jpeg, .png, .svg, .pdf, any case); the
+    // SVG and PDF files are drawn as lines and text by the same painting code.
+    // False when the extension is unknown or writing fails.
     bool SavePicture(const QString& fileName);
 
     // Formats a value with a printf-style format ("%.2f") and the locale's
@@ -244,6 +317,13 @@ public:
     static QString FormatDateTime(const QString& pattern, double value);
     static double CalcXLabelStep(double intervalMin, double step);
     static double CalcYLabelStep(double intervalMin, double step);
+    // The step of the labels on a time axis: round clock steps for date-times
+    // (in days), else 1, 2 or 5 times a power of ten.
+    static double CalcTimeLabelStep(bool dateTime, double intervalMin, double pixelsPerUnit);
+    // The format of value labels `step` apart: `format`, or for a fixed-point
+    // format with too few decimals the same with the step's decimals, so no
+    // two labels read alike.
+    static QString YLabelFormat(const QString& format, double step);
 
     QSize sizeHint() const override { return {105, 105}; }
 
@@ -253,6 +333,10 @@ signals:
     void OnIndicatorValue(quint32 Index, bool& Handled);
     // End of every full paint.
     void OnPaint(TWaveform* Sender);
+    // A zoomed part is shown (true) or the whole curve again (false).
+    void ZoomChanged(bool zoomed);
+    // The user switched "Fit to data" or "Time axis" in the context menu.
+    void ViewOptionsChanged();
 
 public slots:
     // The popup menu's "&Save".
@@ -275,13 +359,27 @@ private:
     // Cursor, read-out and zoom back to none, then a full repaint.
     void ResetCursorAndZoom();
     void CalcScale();
+    void CalcTimeScale(int plotWidth);
     void CalcPoints();
     void EnsureScaled();
     void PaintChart();
+    // Everything but the cursor: into the off-screen picture (raster set) or
+    // as lines and text on any painter (a vector file).
+    void PaintContent(QPainter& p, QImage* raster);
     void DrawEmpty(QPainter& p);
     void DrawXLabels(QPainter& p);
+    QStringList XLabelTextsOf(double v) const;
+    void DrawXLabel(QPainter& p, int x, int y0, double v);
+    void DrawTimeLabels(QPainter& p, double intervalMin, int y0);
+    void DrawYLabel(QPainter& p, QPoint at, const QString& text);
     void DrawYLabels(QPainter& p, QPoint origin);
+    void DrawFittedYLabels(QPainter& p, QPoint origin);
     void DrawZeroLine(QPainter& p, QPoint origin);
+    void DrawEvents(QPainter& p);
+    int CaptionHeight() const;
+    void DrawCaption(QPainter& p);
+    void DrawExport(QPainter& p);
+    void SetCheckedOption(bool& field, bool value);
     void DrawIndicator(QPainter& p, int x);
     void DrawIndicatorValue(bool AErase);
     void DrawReadOut(QPainter& p);
@@ -352,4 +450,17 @@ private:
     QStringList FXLabelTexts;
     QStringList FYLabelTexts;
     std::unique_ptr<TWaveformDialogs> FDialogs;
+
+    bool FFitToData = false;
+    bool FTimeAxis = false;
+    bool FTimeAxisShown = false;
+    QAction* miFitToData = nullptr;
+    QAction* miTimeAxis = nullptr;
+    struct TEvent {
+        qsizetype index;
+        QString text;
+    };
+    std::vector<TEvent> FEvents;
+    QStringList FEventTexts;
+    QString FCaptionUnit;
 };

@@ -179,6 +179,24 @@ TEST_F(ConfigFileTest, SaveCreatesTheFileNextToTheProgramAndLoadReadsItBack) {
     EXPECT_EQ(cfg.Load(), changed);
 }
 
+TEST_F(ConfigFileTest, ChartOptionsHaveTheirOwnSectionAndLeaveTheRecordSectionAlone) {
+    const TConfigFile cfg = writableProgramFolder();
+    // Both options are on until the file says otherwise.
+    EXPECT_EQ(cfg.LoadChart(), (TChartConfig{true, true}));
+    WriteAll(cfg.WritePath(), "[Record]\nPoints=7\n[chart]\ntimeaxis=0\n");
+    EXPECT_EQ(cfg.LoadChart(), (TChartConfig{true, false}));
+
+    ASSERT_EQ(cfg.SaveChart(TChartConfig{false, true}), std::nullopt);
+    EXPECT_EQ(ReadAll(cfg.WritePath()),
+              QByteArray("[Record]\nPoints=7\n[chart]\ntimeaxis=1\nFitToData=0\n"));
+    EXPECT_EQ(cfg.LoadChart(), (TChartConfig{false, true}));
+    EXPECT_EQ(cfg.Load().Points, 7);
+
+    // Saving the record settings keeps the chart's section.
+    ASSERT_EQ(cfg.Save(TRecordConfig{}), std::nullopt);
+    EXPECT_EQ(cfg.LoadChart(), (TChartConfig{false, true}));
+}
+
 TEST_F(ConfigFileTest, ReadOnlyProgramFolderReadsItsFileAndSavesToTheUserFolder) {
     const QString programFile = QDir(programDir()).filePath("Config.ini");
     const QByteArray shipped = "[Record]\nPoints=42\n[Vendor]\nKeep=yes\n";

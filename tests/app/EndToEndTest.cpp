@@ -42,10 +42,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         // What the program was handed, chunk by chunk, next to what it did with it.
+        // The LCD panel as it stood after each chunk: once disconnected it no
+        // longer shows the last reading.
         std::vector<std::uint8_t> received;
+        QString lcdText;
+        float lcdValue = 0;
+        std::string lcdUnit;
         connect(form.CP21101, &TCP2110::OnReceiveData, this,
                 [&](const std::uint8_t* data, std::uint32_t len) {
                     received.insert(received.end(), data, data + len);
+                    lcdText = form.frmLCD()->MainDisplayText();
+                    lcdValue = form.frmLCD()->MainValue();
+                    lcdUnit = form.frmLCD()->MainUnit();
                 });
 
         form.ActionConnect->trigger();
@@ -105,9 +113,9 @@ private slots:
             QCOMPARE(xs[qsizetype(i)], record->Row(int(i)).time);
         }
 
-        QCOMPARE(form.frmLCD()->MainDisplayText(), QString::fromStdString(live.back().main.text));
-        QCOMPARE(form.frmLCD()->MainValue(), live.back().main.value);
-        QCOMPARE(form.frmLCD()->MainUnit(), live.back().main.unit);
+        QCOMPARE(lcdText, QString::fromStdString(live.back().main.text));
+        QCOMPARE(lcdValue, live.back().main.value);
+        QCOMPARE(lcdUnit, live.back().main.unit);
         QVERIFY(dialogs->informations.isEmpty());
         QVERIFY(dialogs->warnings.isEmpty());
     }

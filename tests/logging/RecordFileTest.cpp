@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ RecordRow makeRow(int no, double time, const char* pri, const char* sec, const c
 // with `dot` as the locale writes them.
 std::vector<RecordRow> everyLayout(const char* dot) {
     auto n = [dot](const char* text) {
-        static std::vector<std::string> keep;
+        static std::deque<std::string> keep; // keeps the texts where they are
         std::string s(text);
         for (char& c : s)
             if (c == '.')

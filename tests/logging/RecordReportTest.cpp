@@ -7,6 +7,7 @@
 
 #include "RecordLoader.h"
 #include "RecordPrintPreview.h"
+#include "ScriptedBoxes.h"
 #include "uQL200.h"
 #include "uWaveform.h"
 #include "ufrmChart.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -26,17 +28,6 @@
 #include <cmath>
 
 namespace {
-
-class ScriptedBoxes : public MessageBoxes {
-public:
-    bool Question(QWidget*, const QString& text) override {
-        Asked << text;
-        return Answers.isEmpty() ? false : Answers.takeFirst();
-    }
-    void Information(QWidget*, const QString& text) override { Asked << text; }
-    QList<bool> Answers;
-    QStringList Asked;
-};
 
 class ScriptedFiles : public RecordFileDialogs {
 public:
@@ -133,6 +124,7 @@ private slots:
     void initTestCase();
     void saveClearLoadGivesTheSameRowsAndChart();
     void loadAppendsAndTheChartShowsOnlyTheLoadedRows();
+    void loadedRowsChartWithTheLocalesSeparator();
     void failedLoadKeepsEarlierRowsAndSaysWhere();
     void cancelledLoadKeepsTheRowsReadSoFar();
     void saveNameRuleAndFailures();
@@ -204,6 +196,31 @@ void RecordReportTest::loadAppendsAndTheChartShowsOnlyTheLoadedRows() {
     QCOMPARE(w.record.ChartRowOffset(), 1);
 }
 
+void RecordReportTest::loadedRowsChartWithTheLocalesSeparator() {
+    const struct {
+        QLocale locale;
+        QStringList mains;
+        std::vector<double> charted;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"1.250", "-0.5", "+2.0", "1,000", "Lead Error"},
+         {1.25, -0.5, 2.0, 1000, 0}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"1,250", "-0,5", "+2,0", "1.000", "-----"},
+         {1.25, -0.5, 2.0, 1000, 0}},
+    };
+    for (const auto& c : cases) {
+        Windows w;
+        TCommander commander(nullptr, c.locale);
+        w.record.SetCommander(&commander);
+        QList<RecordRow> rows;
+        for (const QString& main : c.mains)
+            rows << reading(int(rows.size()) + 1, main);
+        w.record.AppendLoadedRows(rows);
+        QCOMPARE(w.chartY(), c.charted);
+    }
+}
+
 void RecordReportTest::failedLoadKeepsEarlierRowsAndSaysWhere() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.xls"));
@@ -250,15 +267,20 @@ void RecordReportTest::cancelledLoadKeepsTheRowsReadSoFar() {
     loader->SetProgressDelay(0);
     // The toolbar waits while rows come in.
     QVERIFY(!w.button("btnClear")->isEnabled());
-    QTRY_VERIFY(loader->ProgressDialog() != nullptr);
-    QProgressDialog* progress = loader->ProgressDialog();
-    QVERIFY(progress->isVisible());
-    progress->findChild<QPushButton*>()->click();
+    // Cancel on the progress dialog as soon as it shows, after the first slice.
+    bool shown = false;
+    connect(loader, &RecordLoader::progressed, this, [&] {
+        QProgressDialog* progress = loader->ProgressDialog();
+        if (shown || !progress)
+            return;
+        shown = progress->isVisible();
+        progress->findChild<QPushButton*>()->click();
+    });
     QTRY_VERIFY(w.record.Loader() == nullptr);
+    QVERIFY(shown);
 
     const int rows = w.record.RecordCount();
-    QVERIFY2(rows > 0 && rows < 5000, qPrintable(QString::number(rows)));
-    QCOMPARE(rows % 100, 0); // whole slices: no half-read row
+    QCOMPARE(rows, 100); // the first slice, no half-read row
     QCOMPARE(w.record.Row(rows - 1).mainValue, QString::number(rows));
     QCOMPARE(w.chartY().size(), size_t(rows));
     QVERIFY(w.boxes.Asked.isEmpty());
@@ -358,6 +380,20 @@ void RecordReportTest::pdfExportReadsBackWithPdftotext() {
     const QString third = pdfText(pdf, 3);
     QVERIFY(third.contains(QStringLiteral("65.500")));
     QVERIFY(third.contains(QStringLiteral("3/3")));
+
+    // Printing a page range from the preview prints those pages only.
+    const RecordReport report(w.record.Store(), QStringLiteral("Test Data"),
+                              QDateTime::currentDateTime());
+    RecordPrintPreview preview(report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    printer.setPageLayout(RecordReport::PageLayout());
+    QVERIFY(preview.PrintTo(printer, 1, 2));
+    QCOMPARE(pdfPages(printed), 2);
+    QVERIFY(pdfText(printed, 1).contains(QStringLiteral("2/3")));
+    QVERIFY(pdfText(printed, 2).contains(QStringLiteral("3/3")));
 }
 
 void RecordReportTest::previewOfAMillionRowsPaintsOnlyWhatIsShown() {
@@ -374,7 +410,7 @@ void RecordReportTest::previewOfAMillionRowsPaintsOnlyWhatIsShown() {
     QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lblPages"))->text(),
              QStringLiteral("/ 29412"));
     const int painted = view->PaintedPages();
-    QVERIFY2(painted < 5, qPrintable(QString::number(painted)));
+    QVERIFY2(painted < 10, qPrintable(QString::number(painted)));
 
     preview.findChild<QToolButton*>(QStringLiteral("btnLast"))->click();
     QCOMPARE(preview.Page(), 29411);

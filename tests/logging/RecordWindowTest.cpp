@@ -6,6 +6,7 @@
 #include "Measurement.h"
 #include "PacketEncoder.h"
 #include "RecordGrid.h"
+#include "ScriptedBoxes.h"
 #include "SimulatedMeter.h"
 #include "uQL200.h"
 #include "uWaveform.h"
@@ -61,17 +62,6 @@ private:
     bool FActive = false;
     int FStarts = 0;
     std::function<void()> FTick;
-};
-
-class ScriptedBoxes : public MessageBoxes {
-public:
-    bool Question(QWidget*, const QString& text) override {
-        Asked << text;
-        return Answers.isEmpty() ? false : Answers.takeFirst();
-    }
-    void Information(QWidget*, const QString& text) override { Asked << text; }
-    QList<bool> Answers;
-    QStringList Asked;
 };
 
 // The packet as the dispatcher hands it over: from the code byte to the
@@ -161,7 +151,7 @@ private slots:
     void chartReadOutShowsRowWithoutMovingGrid();
     void chartReadOutAfterAppendingLoadedRows();
     void chartReadOutWithEmptyTableKeepsTexts();
-    void chartPointEndsZoom();
+    void chartPointKeepsTheZoom();
     void chartSameLabelFormatDoesNotRepaint();
     void chartIgnoresShortPoints();
     void simulatedMeterStreamFillsTableAndChart();
@@ -737,21 +727,23 @@ void RecordWindowTest::chartReadOutWithEmptyTableKeepsTexts() {
     QCOMPARE(w.chart.edtSamplesIndex->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtXVal->text(), QStringLiteral("0"));
     QCOMPARE(w.chart.edtYVal2->text(), QStringLiteral("0"));
+    // The growing chart keeps its cursor and zoom.
     w.chart.SetConnected(true);
     QCOMPARE(w.chart.edtXVal->text(), QString());
-    QVERIFY(!w.chart.wfTrend0->IndicatorShow());
-    QVERIFY(!w.chart.wfTrend0->AllowZoom());
-    w.chart.SetConnected(false);
     QVERIFY(w.chart.wfTrend0->IndicatorShow());
     QVERIFY(w.chart.wfTrend0->AllowZoom());
 }
 
-void RecordWindowTest::chartPointEndsZoom() {
+void RecordWindowTest::chartPointKeepsTheZoom() {
     Windows w;
     for (float v : {1.0f, 2.0f, 3.0f})
         w.send(vdc(v));
     w.chart.wfTrend0->SetZoomed(true);
     w.send(vdc(4.0f));
+    QVERIFY(w.chart.wfTrend0->Zoomed());
+    QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(3));
+    QCOMPARE(w.chartY().size(), size_t(4));
+    w.chart.GoLive();
     QVERIFY(!w.chart.wfTrend0->Zoomed());
     QCOMPARE(w.chart.wfTrend0->MainSeries()->YValues().size(), size_t(4));
 }

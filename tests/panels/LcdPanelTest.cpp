@@ -12,22 +12,6 @@
 
 namespace {
 
-// Flag bits as the packet header lays them out.
-constexpr std::uint16_t Aux1 = 1u << 0;
-constexpr std::uint16_t Aux2 = 1u << 1;
-constexpr std::uint16_t Aux3 = 1u << 2;
-constexpr std::uint16_t Bar = 1u << 3;
-constexpr std::uint16_t Rel = 1u << 4;
-constexpr std::uint16_t MaxMin = 1u << 5;
-constexpr std::uint16_t Peak = 1u << 6;
-constexpr std::uint16_t Hold = 1u << 7;
-constexpr std::uint16_t Auto = 1u << 8;
-constexpr std::uint16_t Hv = 1u << 9;
-constexpr std::uint16_t CapDc = 1u << 10;
-constexpr std::uint16_t LeadX = 1u << 11;
-constexpr std::uint16_t Comp = 1u << 12;
-constexpr std::uint16_t Record = 1u << 13;
-
 constexpr std::uint16_t kVdc = 0x3110;
 
 // A normal-layout packet with the main reading only.
@@ -135,6 +119,9 @@ private slots:
 
     void displayScalesToItsWindow_data();
     void displayScalesToItsWindow();
+    void narrowPanelKeepsItsTextsLegible_data();
+    void narrowPanelKeepsItsTextsLegible();
+    void passVerdictReadsOnWhite();
 };
 
 void TestLcdPanel::startsWithZerosInFourDisplaysAndAuto() {
@@ -605,7 +592,7 @@ void TestLcdPanel::compareDisplay_data() {
     QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("highCaption");
 
-    const QColor green(0, 255, 0), red(255, 0, 0), black(0, 0, 0);
+    const QColor green(0, 128, 0), red(255, 0, 0), black(0, 0, 0);
     QTest::newRow("inner pass") << 0 << 0 << 0 << 2 << 15.0f << 10.0f << "Inner"
                                 << "PASS" << green << "+15.00" << true << "+10.00"
                                 << "High";
@@ -931,6 +918,8 @@ void TestLcdPanel::displayScalesToItsWindow_data() {
     QTest::newRow("narrow dock") << QSize(250, 255) << 250.0 / 363;
     QTest::newRow("low dock") << QSize(400, 204) << 0.8;
     QTest::newRow("large floating window") << QSize(726, 600) << 2.0;
+    QTest::newRow("wide window, height decides") << QSize(900, 510) << 2.0;
+    QTest::newRow("very large window") << QSize(1452, 1020) << 4.0;
 }
 
 void TestLcdPanel::displayScalesToItsWindow() {
@@ -960,6 +949,68 @@ void TestLcdPanel::displayScalesToItsWindow() {
     const QImage picture = bar->grab().toImage();
     for (int x = 0; x < picture.width(); ++x)
         QVERIFY2(qGray(picture.pixel(x, 0)) > 128, "a scale figure is cut at the top");
+}
+
+// In the narrowest panel every text still reads: none below 9 pixels, the
+// bar's figures apart from each other and its ticks apart enough to be seen.
+void TestLcdPanel::narrowPanelKeepsItsTextsLegible_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("range");
+    QTest::newRow("twelve portions, 250 wide") << QSize(250, 180) << 0x3110 << 1; // -6..6 / 12
+    QTest::newRow("-600..600, smallest panel") << QSize(200, 140) << 0x3110 << 3;
+    QTest::newRow("Fahrenheit, 250 wide") << QSize(250, 255) << 0x8210 << 1;
+    QTest::newRow("twelve portions, design size") << QSize(363, 255) << 0x3110 << 1;
+}
+
+void TestLcdPanel::narrowPanelKeepsItsTextsLegible() {
+    QFETCH(QSize, size);
+    QFETCH(int, code);
+    QFETCH(int, range);
+    TfrmLCD lcd;
+    lcd.resize(size);
+    lcd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lcd));
+    Feed(lcd,
+         WithBar(Auto, static_cast<std::uint16_t>(code), static_cast<std::uint8_t>(range), 1.0f));
+    TCProgressBar* bar = BarOf(lcd);
+    QVERIFY(Shown(lcd, "lcdBar"));
+
+    for (QLabel* label : lcd.findChildren<QLabel*>())
+        QVERIFY2(label->font().pixelSize() >= 9, qPrintable(label->objectName()));
+    QVERIFY(bar->font().pixelSize() >= 9);
+
+    const double tickGap = (bar->DrawRect().width()) / (bar->Portions() * 10.0) * bar->TickStep();
+    QVERIFY2(tickGap >= TCProgressBar::MinTickGap, qPrintable(QString::number(tickGap)));
+    const int step = bar->LabelStep();
+    int shown = 0;
+    for (int i = 0; i <= bar->Portions(); i += step) {
+        ++shown;
+        if (i + step <= bar->Portions())
+            QVERIFY2(bar->LabelRect(i).right() < bar->LabelRect(i + step).left(),
+                     qPrintable(QStringLiteral("figures %1 and %2 touch").arg(i).arg(i + step)));
+    }
+    QVERIFY(shown >= 2); // the scale still has figures to read
+}
+
+// WCAG contrast of the verdict's colour on the display's white ground.
+void TestLcdPanel::passVerdictReadsOnWhite() {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    TfrmLCD lcd;
+    Feed(lcd, ComparePacket(0, 0, 0, 2, 15.0f, 10.0f));
+    QCOMPARE(Text(lcd, "lblCompResult"), QStringLiteral("PASS"));
+    const QColor pass = Control(lcd, "lblCompResult")->palette().color(QPalette::WindowText);
+    QVERIFY2((1.0 + 0.05) / (luminance(pass) + 0.05) >= 4.5, qPrintable(pass.name()));
+    QVERIFY(pass.green() > pass.red() && pass.green() > pass.blue());
+    Feed(lcd, ComparePacket(0, 0, 1, 2, 15.0f, 10.0f));
+    QCOMPARE(Control(lcd, "lblCompResult")->palette().color(QPalette::WindowText),
+             QColor(255, 0, 0));
 }
 
 QTEST_MAIN(TestLcdPanel)

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint16_t Rel = 1u << 4;
-constexpr std::uint16_t MaxMin = 1u << 5;
-constexpr std::uint16_t Auto = 1u << 8;
-
 MeasurementPacket Normal(std::uint16_t flags, std::uint16_t code, std::uint8_t range, float value,
                          std::uint8_t status) {
     MeasurementPacket p(flags, code, range, value, status);

@@ -11,6 +11,22 @@
 #include <cstdint>
 #include <vector>
 
+// Flag bits as the packet header lays them out.
+inline constexpr std::uint16_t Aux1 = 1u << 0;
+inline constexpr std::uint16_t Aux2 = 1u << 1;
+inline constexpr std::uint16_t Aux3 = 1u << 2;
+inline constexpr std::uint16_t Bar = 1u << 3;
+inline constexpr std::uint16_t Rel = 1u << 4;
+inline constexpr std::uint16_t MaxMin = 1u << 5;
+inline constexpr std::uint16_t Peak = 1u << 6;
+inline constexpr std::uint16_t Hold = 1u << 7;
+inline constexpr std::uint16_t Auto = 1u << 8;
+inline constexpr std::uint16_t Hv = 1u << 9;
+inline constexpr std::uint16_t CapDc = 1u << 10;
+inline constexpr std::uint16_t LeadX = 1u << 11;
+inline constexpr std::uint16_t Comp = 1u << 12;
+inline constexpr std::uint16_t Record = 1u << 13;
+
 inline void Feed(TfrmLCD& lcd, const MeasurementPacket& packet) {
     const std::vector<std::uint8_t> bytes = packet.bytes();
     lcd.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()));

@@ -64,6 +64,10 @@ private slots:
     void positionIsClamped();
 
     void repaintsOnlyOnChange();
+
+    void thinsTicksAndFiguresToItsWidth_data();
+    void thinsTicksAndFiguresToItsWidth();
+    void scaleEnlargesTheRows();
 };
 
 void CProgressBarTest::defaults() {
@@ -264,6 +268,65 @@ void CProgressBarTest::repaintsOnlyOnChange() {
     // An out-of-range value is compared before clamping, so it repaints each time.
     bar.SetPosition(500);
     QVERIFY(paintsAfter([&] { bar.SetPosition(500); }) > 0);
+}
+
+void CProgressBarTest::thinsTicksAndFiguresToItsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("portions");
+    QTest::addColumn<int>("tickStep");
+    QTest::addColumn<bool>("everyFigure");
+    // Tick gap = (width - 30) / (portions * 10).
+    QTest::newRow("design: every tick, every figure") << 242 << 6 << 6 << 1 << true;
+    QTest::newRow("twelve portions: every fifth tick") << 242 << 60 << 12 << 5 << false;
+    QTest::newRow("narrow: every fifth tick") << 100 << 600 << 6 << 5 << false;
+    QTest::newRow("narrower: portion starts only") << 60 << 600 << 6 << 10 << false;
+    QTest::newRow("wide: everything") << 900 << 60 << 12 << 1 << true;
+}
+
+void CProgressBarTest::thinsTicksAndFiguresToItsWidth() {
+    QFETCH(int, width);
+    QFETCH(int, max);
+    QFETCH(int, portions);
+    QFETCH(int, tickStep);
+    QFETCH(bool, everyFigure);
+    TCProgressBar bar;
+    QFont font = bar.font();
+    font.setPixelSize(9);
+    bar.setFont(font);
+    bar.resize(width, 26);
+    bar.SetMin(-max);
+    bar.SetMax(max);
+    bar.SetPortions(portions);
+    QCOMPARE(bar.TickStep(), tickStep);
+    QCOMPARE(bar.LabelStep() == 1, everyFigure);
+    const int step = bar.LabelStep();
+    for (int i = 0; i + step <= portions; i += step)
+        QVERIFY(bar.LabelRect(i).right() + TCProgressBar::MinLabelGap <
+                bar.LabelRect(i + step).left());
+
+    // What is drawn: a hidden tick leaves its column white on the tick row.
+    const QImage img = Render(bar);
+    const double gap = (width - 30) / (portions * 10.0);
+    const int x1 = int(15 + gap + 0.5);
+    QCOMPARE(img.pixel(x1, 17) == qRgb(0, 0, 0), tickStep == 1);
+}
+
+void CProgressBarTest::scaleEnlargesTheRows() {
+    TCProgressBar bar;
+    bar.resize(484, 52);
+    bar.SetMin(-6);
+    bar.SetMax(6);
+    bar.SetPortions(6);
+    bar.SetScale(2.0);
+    bar.SetPosition(3);
+    const QImage img = Render(bar);
+    // Long ticks from y 26 to 36, the bar from y 42 down.
+    QCOMPARE(img.pixel(15, 26), qRgb(0, 0, 0));
+    QCOMPARE(img.pixel(15, 36), qRgb(0, 0, 0));
+    QVERIFY(img.pixel(15, 24) != qRgb(0, 0, 0));
+    QCOMPARE(img.pixel(300, 42), bar.Color().rgb());
+    QVERIFY(img.pixel(300, 40) != bar.Color().rgb());
 }
 
 QTEST_MAIN(CProgressBarTest)

@@ -61,7 +61,7 @@ QByteArray FileStart(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(4);
+    return f.read(5);
 }
 
 } // namespace
@@ -498,6 +498,8 @@ void WaveformInputTest::exportRules_data() {
     const QByteArray bmp("BM");
     const QByteArray jpeg("\xFF\xD8\xFF", 3);
     const QByteArray png("\x89PNG", 4);
+    const QByteArray svg("<?xml");
+    const QByteArray pdf("%PDF-");
     QTest::newRow("bmp") << "a.bmp"
                          << ""
                          << "a.bmp" << bmp;
@@ -528,6 +530,18 @@ void WaveformInputTest::exportRules_data() {
     QTest::newRow("no extension, png filter") << "a"
                                               << "PNG Image File (*.png)"
                                               << "a.png" << png;
+    QTest::newRow("svg") << "a.svg"
+                         << ""
+                         << "a.svg" << svg;
+    QTest::newRow("PDF in capitals") << "a.PDF"
+                                     << ""
+                                     << "a.PDF" << pdf;
+    QTest::newRow("no extension, svg filter") << "a"
+                                              << "SVG Drawing (*.svg)"
+                                              << "a.svg" << svg;
+    QTest::newRow("no extension, pdf filter") << "a"
+                                              << "PDF Document (*.pdf)"
+                                              << "a.pdf" << pdf;
     QTest::newRow("unknown extension gets the filter's") << "a.txt"
                                                          << "JPEG Image File (*.jpg)"
                                                          << "a.txt.jpg" << jpeg;
@@ -537,6 +551,12 @@ void WaveformInputTest::exportRules_data() {
     QTest::newRow("unwritable place is reported") << "missing/dir/a.bmp"
                                                   << ""
                                                   << "" << QByteArray();
+    QTest::newRow("unwritable place is reported for svg") << "missing/dir/a.svg"
+                                                          << ""
+                                                          << "" << QByteArray();
+    QTest::newRow("unwritable place is reported for pdf") << "missing/dir/a.pdf"
+                                                          << ""
+                                                          << "" << QByteArray();
 }
 
 void WaveformInputTest::exportRules() {
@@ -554,7 +574,8 @@ void WaveformInputTest::exportRules() {
     c.chart.PopupMenu()->actions().first()->trigger();
 
     QCOMPARE(messages.value(0), QString("filters: Bitmaps (*.bmp);;JPEG Image File (*.jpg);;"
-                                        "JPEG Image File (*.jpeg);;PNG Image File (*.png)"));
+                                        "JPEG Image File (*.jpeg);;PNG Image File (*.png);;"
+                                        "SVG Drawing (*.svg);;PDF Document (*.pdf)"));
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     if (written.isEmpty()) {
         QVERIFY(files.isEmpty());
@@ -566,7 +587,12 @@ void WaveformInputTest::exportRules() {
     QCOMPARE(files, QStringList{written});
     QCOMPARE(messages.size(), 1);
     QCOMPARE(FileStart(dir.filePath(written)).left(magic.size()), magic);
-    QCOMPARE(QImage(dir.filePath(written)).size(), QSize(700, 300));
+    // Pictures are the chart under a caption line.
+    if (magic.startsWith('<') || magic.startsWith('%'))
+        return; // drawings, not pixels
+    const QImage picture(dir.filePath(written));
+    QCOMPARE(picture.width(), 700);
+    QVERIFY(picture.height() > 300 && picture.height() < 330);
 }
 
 void WaveformInputTest::exportedPictureShowsTheIndicator() {
@@ -576,9 +602,12 @@ void WaveformInputTest::exportedPictureShowsTheIndicator() {
     const QString path = dir.filePath("shot.png");
     QVERIFY(c.chart.SavePicture(path));
     const QImage img(path);
-    QCOMPARE(img.pixel(100, 150), qRgb(255, 0, 0));
-    QCOMPARE(img.pixel(100, 25), qRgb(255, 0, 0));
-    QVERIFY(img.pixel(101, 150) != qRgb(255, 0, 0));
+    const int caption = img.height() - 300;
+    QCOMPARE(img.pixel(100, caption + 150), qRgb(255, 0, 0));
+    QCOMPARE(img.pixel(100, caption + 25), qRgb(255, 0, 0));
+    QVERIFY(img.pixel(101, caption + 150) != qRgb(255, 0, 0));
+    // Below the caption the picture is the chart's own, pixel for pixel.
+    QCOMPARE(img.copy(0, caption, 700, 300), c.chart.Picture());
 }
 
 QTEST_MAIN(WaveformInputTest)

@@ -69,9 +69,16 @@ void WaveformTest::defaults() {
     QCOMPARE(chart.IndicatorIndex(), -1);
     QCOMPARE(chart.AxisXLabelsNum(), 5);
     QVERIFY(chart.PopupMenu());
-    QCOMPARE(chart.PopupMenu()->actions().size(), 1);
-    QCOMPARE(chart.PopupMenu()->actions().first()->text(), QString("&Save"));
-    QCOMPARE(chart.PopupMenu()->actions().first()->objectName(), QString("miSave"));
+    // "&Save", then the two view options, both off: the plain chart.
+    const QList<QAction*> items = chart.PopupMenu()->actions();
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items[0]->text(), QString("&Save"));
+    QCOMPARE(items[0]->objectName(), QString("miSave"));
+    QVERIFY(items[1]->isSeparator());
+    QCOMPARE(items[2]->text(), QString("Fit to data"));
+    QCOMPARE(items[3]->text(), QString("Time axis"));
+    QVERIFY(items[2]->isCheckable() && !items[2]->isChecked() && !chart.FitToData());
+    QVERIFY(items[3]->isCheckable() && !items[3]->isChecked() && !chart.TimeAxis());
 }
 
 void WaveformTest::valueRange_data() {
