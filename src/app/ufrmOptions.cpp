@@ -71,7 +71,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     edtJournalFolder = new QLineEdit(gbJournal);
     edtJournalFolder->setObjectName(QStringLiteral("edtJournalFolder"));
     edtJournalFolder->setAccessibleName(tr("Log journal folder"));
-    edtJournalFolder->setClearButtonEnabled(true);
     btnJournalFolder = new QPushButton(tr("Browse..."), gbJournal);
     btnJournalFolder->setObjectName(QStringLiteral("btnJournalFolder"));
     btnJournalFolder->setAccessibleName(tr("Choose the log journal folder"));

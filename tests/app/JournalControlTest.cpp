@@ -9,6 +9,7 @@
 #include "LogJournal.h"
 #include "PacketEncoder.h"
 #include "RecordFile.h"
+#include "TestMainForm.h"
 #include "uJournalControl.h"
 #include "uMain.h"
 #include "uQL200.h"
@@ -243,16 +244,9 @@ private slots:
 
     void automaticReconnectGoesOnInTheSameJournal() {
         QTemporaryDir dir;
-        auto dialogs = std::make_shared<ScriptedDialogs>();
-        TMainForm::Options o;
-        o.ProgramDir = dir.path();
-        o.UserConfigDir = dir.filePath("user");
-        o.DataDir = dir.filePath("data");
-        o.Dialogs = dialogs;
-        o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-        o.Bridge.hotPlug = false;
-        o.Bridge.simulatedBridge = true;
-        TMainForm form(std::move(o));
+        const auto made = MakeTestMainForm(dir, std::make_shared<ScriptedDialogs>(),
+                                           std::make_shared<ListedOnlyHid>(), LiveMeter());
+        TMainForm& form = *made;
         QStringList recorded;
         connect(form.frmRecord(), &TfrmRecord::RowRecorded, this,
                 [&](const RecordRow& row) { recorded << row.mainValue; });
