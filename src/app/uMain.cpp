@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -134,7 +133,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         options.DataDir.isEmpty() ? TJournalControl::ApplicationDataDir() : options.DataDir, this);
     connect(
         FJournalControl, &TJournalControl::StatusMessage, this,
-        [this](const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
+        [this](const QString& text, int timeoutMs) { StatusBar1->showMessage(text, timeoutMs); });
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();

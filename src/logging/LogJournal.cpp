@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -24,10 +25,10 @@ int SystemOpen(const QByteArray& path, int flags, int mode) {
 
 struct LogJournal::Segment {
     // Set when made, read-only after.
-    QString folder;
     QDateTime start;
     QString function;
     // Under FMutex.
+    QString folder; // moves with the setting until the file is made
     QByteArray pending;
     bool closing = false;
     int rows = 0;
@@ -70,6 +71,15 @@ void LogJournal::SetFolder(const QString& folder) {
         return;
     Close();
     FFolder = folder;
+    // Journals that a folder in trouble never took go to the new one.
+    std::lock_guard lock(FMutex);
+    if (!FTrouble)
+        return;
+    for (const auto& s : FSegments)
+        if (s->path.isEmpty())
+            s->folder = folder;
+    FWakeAsked = true;
+    FWake.notify_one();
 }
 
 void LogJournal::SetOpener(Opener opener) {
@@ -205,12 +215,21 @@ bool LogJournal::WritePass(bool final) {
         segments = FSegments;
     }
     QString folder;
-    // In order: a journal's rows reach the disk before the next one's.
+    QStringList refused;
+    // In order: a journal's rows reach a folder before the next one's. A
+    // folder that refuses one is not asked again in this pass; others are.
     for (const auto& s : segments) {
-        folder = s->folder;
+        {
+            std::lock_guard lock(FMutex);
+            folder = s->folder;
+        }
+        if (refused.contains(folder))
+            continue;
         if (!WriteSegment(*s, final))
-            return false;
+            refused << folder;
     }
+    if (!refused.isEmpty())
+        return false;
     std::lock_guard lock(FMutex);
     if (FTrouble) {
         FTrouble = false;
@@ -279,17 +298,19 @@ bool LogJournal::WriteSegment(Segment& s, bool final) {
 }
 
 bool LogJournal::OpenSegment(Segment& s) {
-    if (!QDir().mkpath(s.folder)) {
-        // mkpath gives no reason: ask for the last folder once more.
-        const QByteArray name = QFile::encodeName(s.folder);
-        const int error = ::mkdir(name.constData(), 0755) == 0 ? 0 : errno;
-        Fail(s, error ? qt_error_string(error) : QStringLiteral("the folder cannot be made"));
-        return false;
-    }
+    QString folder;
     Opener opener;
     {
         std::lock_guard lock(FMutex);
+        folder = s.folder;
         opener = FOpener;
+    }
+    if (!QDir().mkpath(folder)) {
+        // mkpath gives no reason: ask for the last folder once more.
+        const QByteArray name = QFile::encodeName(folder);
+        const int error = ::mkdir(name.constData(), 0755) == 0 ? 0 : errno;
+        Fail(s, error ? qt_error_string(error) : QStringLiteral("the folder cannot be made"));
+        return false;
     }
     const bool first = s.path.isEmpty();
     if (first) {
@@ -299,7 +320,7 @@ bool LogJournal::OpenSegment(Segment& s) {
         for (int k = 1; k < 1000 && s.fd < 0; ++k) {
             const QString name =
                 k == 1 ? base : base.chopped(4) + QStringLiteral(" (%1).txt").arg(k);
-            const QString path = QDir(s.folder).filePath(name);
+            const QString path = QDir(folder).filePath(name);
             s.fd = opener(QFile::encodeName(path),
                           O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
             if (s.fd >= 0) {

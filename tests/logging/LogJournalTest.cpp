@@ -331,6 +331,26 @@ TEST(LogJournal, LongTroubleKeepsMemoryBoundedAndCountsTheRowsLeftOut) {
     EXPECT_EQ(journal.HeldBytes(), 0);
 }
 
+TEST(LogJournal, JournalsTheOldFolderNeverTookGoToTheNewOne) {
+    ensureApp();
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocked"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    LogJournal journal(blocker + QStringLiteral("/logs"));
+    Events events(journal);
+    for (int i = 1; i <= 10; ++i)
+        journal.Append(rowAt(i));
+    ASSERT_TRUE(waitFor([&] { return !events.trouble.isEmpty(); }));
+    const QString good = dir.filePath(QStringLiteral("good"));
+    journal.SetFolder(good);
+    ASSERT_TRUE(waitFor([&] { return !events.again.isEmpty(); }));
+    ASSERT_TRUE(journal.Flush());
+    ASSERT_EQ(journalNames(good).size(), 1);
+    EXPECT_EQ(load(QDir(good).filePath(journalNames(good)[0])).rows.size(), 10u);
+}
+
 // --- the folder ---------------------------------------------------------------
 
 namespace {
