@@ -199,7 +199,7 @@ void BM_Receive(benchmark::State& state) {
             commander.Receive(c.data(), static_cast<std::uint32_t>(c.size()));
         benchmark::DoNotOptimize(sum);
     }
-    if (commander.Receiver().droppedFrames() != 0 || commander.Receiver().droppedChunks() != 0)
+    if (commander.Receiver().droppedFrames() != 0 || commander.Receiver().skippedBytes() != 0)
         state.SkipWithError("the receiver dropped good frames");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.stream.size()));
     state.counters["packets"] =

@@ -29,11 +29,14 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // The desktop entry's name: the window is matched to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ql7350s"));
 
     // Without a desktop session Qt knows no icon theme; the stock one of the
     // system is better than the built-in fallbacks when it is installed.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ql7350s")));
 
     TMainForm::Options options;
     options.Bridge.simulatedBridge = commandLine.Demo;

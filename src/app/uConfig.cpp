@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +20,6 @@ const QByteArray kIsInfinite = "IsInfinite";
 const QByteArray kPoints = "Points";
 const QByteArray kRate = "Rate";
 const QByteArray kIsSkipRepeat = "IsSkipRepeat";
-const QString kFileName = QStringLiteral("Config.ini");
 const QByteArray kChartSection = "Chart";
 const QByteArray kFitToData = "FitToData";
 const QByteArray kTimeAxis = "TimeAxis";
@@ -23,6 +27,8 @@ const QByteArray kJournalSection = "Journal";
 const QByteArray kEnabled = "Enabled";
 const QByteArray kFolder = "Folder";
 const QByteArray kKeepDays = "KeepDays";
+const QByteArray kConnectionSection = "Connection";
+const QByteArray kAutoReconnect = "AutoReconnect";
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -195,6 +201,15 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config) {
     ini.SetValue(kSection, kIsSkipRepeat, config.IsSkipRepeat ? "1" : "0");
 }
 
+bool ReadAutoReconnect(const TIniText& ini) {
+    const auto raw = ini.Value(kConnectionSection, kAutoReconnect);
+    return !raw || ParseWholeNumber(*raw).value_or(1) != 0;
+}
+
+void WriteAutoReconnect(TIniText& ini, bool on) {
+    ini.SetValue(kConnectionSection, kAutoReconnect, on ? "1" : "0");
+}
+
 TChartConfig ReadChartConfig(const TIniText& ini) {
     const TChartConfig defaults;
     TChartConfig c;
@@ -230,13 +245,114 @@ void WriteJournalConfig(TIniText& ini, const TJournalConfig& config) {
     ini.SetValue(kJournalSection, kKeepDays, Number(config.KeepDays));
 }
 
-TConfigFile::TConfigFile(QString programDir, QString userDir, DirWritable dirWritable)
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("TConfigFile", text);
+}
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+bool IsSystemProgramFolder(const QString& dir) {
+    // Folders the package manager owns: even where root could write there, the
+    // settings belong in the user's folder.
+    const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    return path == QLatin1String("/bin") || path == QLatin1String("/sbin") ||
+           path.startsWith(QLatin1String("/usr/"));
+}
+
+TSettingsFileRead ReadSettingsFile(const QString& path) {
+    TSettingsFileRead result;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return result; // missing (or a dangling link): the defaults, no message
+    result.exists = true;
+    auto refuse = [&](const QString& why) {
+        result.problem = why;
+        return result;
+    };
+    // Not opened at all unless it is a regular file: opening a FIFO for reading
+    // waits for a writer.
+    if (!S_ISREG(before.st_mode))
+        return refuse(Tr("it is not a regular file."));
+    // O_NONBLOCK: the file may have been swapped for a FIFO since the look.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(SystemError(errno) + QLatin1Char('.'));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return refuse(Tr("it is not a regular file."));
+    }
+    const QString tooBig = Tr("it is larger than %1 bytes.").arg(MaxSettingsFileSize);
+    if (opened.st_size > MaxSettingsFileSize) {
+        ::close(fd);
+        return refuse(tooBig);
+    }
+    // Read at most one byte past the limit: a file growing meanwhile is caught too.
+    QByteArray bytes(MaxSettingsFileSize + 1, Qt::Uninitialized);
+    qsizetype total = 0;
+    while (total < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return refuse(SystemError(error) + QLatin1Char('.'));
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    ::close(fd);
+    if (total > MaxSettingsFileSize)
+        return refuse(tooBig);
+    bytes.truncate(total);
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::optional<QString> WriteSettingsFile(const QString& path, const QByteArray& bytes) {
+    auto failure = [&](const QString& why) {
+        return Tr("The settings could not be saved to \"%1\": %2").arg(Native(path), why);
+    };
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return failure(Tr("the folder \"%1\" cannot be created.").arg(Native(dir)));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(out.errorString());
+    // The bytes sit in QFileDevice's buffer until flushed; a full disk shows only
+    // then, and commit() would rename a short file over the good one. So the
+    // flush is checked here, before committing.
+    if (out.write(bytes) != bytes.size() || !out.flush() || out.error() != QFileDevice::NoError) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return failure(why);
+    }
+    if (!out.commit())
+        return failure(out.errorString());
+    return std::nullopt;
+}
+
+TConfigFile::TConfigFile(QString programDir, QString userDir, DirWritable dirWritable,
+                         QString fileName)
     : FProgramDir(std::move(programDir)), FUserDir(std::move(userDir)),
-      FDirWritable(std::move(dirWritable)) {
+      FDirWritable(std::move(dirWritable)), FFileName(std::move(fileName)) {
     if (!FDirWritable)
         FDirWritable = [](const QString& dir) {
             const QFileInfo info(dir);
-            return info.isDir() && info.isWritable();
+            return info.isDir() && info.isWritable() && !IsSystemProgramFolder(dir);
         };
 }
 
@@ -245,12 +361,16 @@ TConfigFile TConfigFile::ForApplication() {
                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
+TConfigFile TConfigFile::Sibling(const QString& fileName) const {
+    return TConfigFile(FProgramDir, FUserDir, FDirWritable, fileName);
+}
+
 QString TConfigFile::ProgramFile() const {
-    return QDir(FProgramDir).filePath(kFileName);
+    return QDir(FProgramDir).filePath(FFileName);
 }
 
 QString TConfigFile::UserFile() const {
-    return QDir(FUserDir).filePath(kFileName);
+    return QDir(FUserDir).filePath(FFileName);
 }
 
 QString TConfigFile::WritePath() const {
@@ -266,75 +386,64 @@ QString TConfigFile::ReadPath() const {
     return QFileInfo::exists(ProgramFile()) ? ProgramFile() : target;
 }
 
-TIniText TConfigFile::Read() const {
-    QFile f(ReadPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return TIniText(f.readAll());
+QByteArray TConfigFile::LoadBytes(QString* warning) const {
+    const QString path = ReadPath();
+    TSettingsFileRead read = ReadSettingsFile(path);
+    if (warning)
+        *warning = read.problem ? Tr("\"%1\" was not read: %2 The defaults are used, and the "
+                                     "file is left as it is.")
+                                      .arg(Native(path), *read.problem)
+                                : QString();
+    return read.bytes;
 }
 
-TRecordConfig TConfigFile::Load() const {
-    return ReadRecordConfig(Read());
+TRecordConfig TConfigFile::Load(QString* warning) const {
+    return ReadRecordConfig(LoadText(warning));
 }
 
-TChartConfig TConfigFile::LoadChart() const {
-    return ReadChartConfig(Read());
+std::optional<QString> TConfigFile::Edit(const std::function<void(TIniText&)>& change) const {
+    const QString source = ReadPath();
+    const TSettingsFileRead old = ReadSettingsFile(source);
+    // Without the old text the other sections would be lost: refuse instead.
+    if (old.problem)
+        return Tr("The settings could not be saved to \"%1\": the existing file \"%2\" cannot "
+                  "be read (%3) and is left as it is.")
+            .arg(Native(WritePath()), Native(source), *old.problem);
+    TIniText ini(old.bytes);
+    change(ini);
+    return WriteSettingsFile(WritePath(), ini.Text());
 }
 
 std::optional<QString> TConfigFile::Save(const TRecordConfig& config) const {
-    return SaveWith([&config](TIniText& ini) { WriteRecordConfig(ini, config); });
+    return Edit([&config](TIniText& ini) { WriteRecordConfig(ini, config); });
+}
+
+TChartConfig TConfigFile::LoadChart() const {
+    return ReadChartConfig(LoadText());
 }
 
 std::optional<QString> TConfigFile::SaveChart(const TChartConfig& config) const {
-    return SaveWith([&config](TIniText& ini) { WriteChartConfig(ini, config); });
+    return Edit([&config](TIniText& ini) { WriteChartConfig(ini, config); });
 }
 
-TJournalConfig TConfigFile::LoadJournal() const {
-    return ReadJournalConfig(Read());
+bool TConfigFile::LoadAutoReconnect() const {
+    return ReadAutoReconnect(LoadText());
 }
 
-std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
-    return SaveWith([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
+std::optional<QString> TConfigFile::Save(const TRecordConfig& config, bool autoReconnect) const {
+    return Edit([&](TIniText& ini) {
+        WriteRecordConfig(ini, config);
+        WriteAutoReconnect(ini, autoReconnect);
+    });
 }
 
-std::optional<QString> TConfigFile::SaveWith(const std::function<void(TIniText&)>& write) const {
-    const QString source = ReadPath();
-    const QString target = WritePath();
-    auto failure = [&](const QString& path, const QString& why) {
-        return QCoreApplication::translate("TConfigFile", "The settings could not be saved to "
-                                                          "\"%1\": %2")
-            .arg(QDir::toNativeSeparators(path), why);
-    };
+std::optional<QString> TConfigFile::SaveBytes(const QByteArray& bytes) const {
+    return WriteSettingsFile(WritePath(), bytes);
 
-    QByteArray old;
-    if (QFileInfo::exists(source)) {
-        // Without the old text the other sections would be lost: refuse instead.
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            return failure(target, QCoreApplication::translate("TConfigFile",
-                                                               "the existing file \"%1\" cannot "
-                                                               "be read (%2).")
-                                       .arg(QDir::toNativeSeparators(source), in.errorString()));
-        old = in.readAll();
+    TJournalConfig TConfigFile::LoadJournal() const {
+        return ReadJournalConfig(LoadText());
     }
-    TIniText ini(old);
-    write(ini);
 
-    const QString dir = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(dir))
-        return failure(target, QCoreApplication::translate("TConfigFile",
-                                                           "the folder \"%1\" cannot be created.")
-                                   .arg(QDir::toNativeSeparators(dir)));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return failure(target, out.errorString());
-    const QByteArray text = ini.Text();
-    if (out.write(text) != text.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return failure(target, why);
+    std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
+        return Edit([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
     }
-    if (!out.commit())
-        return failure(target, out.errorString());
-    return std::nullopt;
-}

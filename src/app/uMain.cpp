@@ -1,16 +1,19 @@
 #include "uMain.h"
 
+#include "DockLayout.h"
 #include "DockingUtils.h"
 #include "SettingLinks.h"
 #include "SimulatedBridge.h"
 #include "SimulatedMeter.h"
 #include "ToolBarAccess.h"
+#include "uBridgeReconnect.h"
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
 #include "uJournalControl.h"
 #include "uQL200.h"
 #include "uStatusBar.h"
+#include "uTabHost.h"
 #include "uUserDialogs.h"
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
@@ -26,11 +29,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -43,6 +50,14 @@ namespace {
 // which every Qt build carries: a toolbar button is never blank.
 QIcon ActionIcon(QWidget* w, const char* themeName, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QString::fromLatin1(themeName), w->style()->standardIcon(fallback));
+}
+
+// A tool window counts as shown when it is shown in its host, also on a tab
+// page that is not in front.
+bool ShownInHost(const TDockableForm* w) {
+    if (const TTabDockHost* host = w->HostTab())
+        return !w->isHidden() && host->isVisible();
+    return w->isVisible();
 }
 
 QString ProgramDirOf(const TMainForm::Options& options) {
@@ -74,7 +89,12 @@ TMainForm::TMainForm(Options options, QWidget* parent)
               options.UserConfigDir.isEmpty()
                   ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                   : options.UserConfigDir),
-      FProgramDir(ProgramDirOf(options)) {
+      FLayoutFile(FConfig.Sibling(QStringLiteral("Layout.json"))),
+      FProgramDir(ProgramDirOf(options)),
+      FDocDir(options.DocDir.isEmpty()
+                  ? QDir::cleanPath(FProgramDir + QStringLiteral("/../share/doc/ql7350s"))
+                  : options.DocDir),
+      FKeepLayout(options.KeepLayout) {
     if (!FDialogs)
         FDialogs = std::make_shared<TQtUserDialogs>();
     FToolWindowBoxes = std::make_unique<TToolWindowBoxes>(*FDialogs);
@@ -113,6 +133,15 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     connect(CP21101, &TCP2110::OnRemoval, this, &TMainForm::CP21101Removal);
     connect(CP21101, &TCP2110::OnDeviceChange, this, &TMainForm::CP21101DeviceChange);
     connect(CP21101, &TCP2110::OnAccessDenied, this, &TMainForm::ShowAccessDenied);
+    FReconnect = new TBridgeReconnect(CP21101, this);
+    connect(FReconnect, &TBridgeReconnect::Reconnected, this, [this](const QString& serial) {
+        statusBar()->showMessage(tr("Bridge %1 is back.").arg(serial), 5000);
+        RefreshDevices();
+    });
+    connect(FReconnect, &TBridgeReconnect::GaveUp, this, [this] {
+        statusBar()->clearMessage();
+        ShowRemovalMessage();
+    });
 
     FDockArea = new TDockArea(this, this);
     setCentralWidget(FDockArea);
@@ -126,6 +155,10 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     FCommander->SetOnSend(
         [this](const uint8_t* data, uint32_t size) { return SendHook(data, size); });
     FCommander->SetOnNotify([](TCommanderNotify, int32_t) {});
+    // Chunks come once a read cycle of the bridge while data flows; a longer
+    // silence in the middle of a frame means the rest of it is not coming.
+    FCommander->SetIdleGap(ql::IdleGapForPolling(
+        std::chrono::milliseconds(CP21101->ReadTimeOuts() + CP21101->ReadTimeInterval())));
     CreateToolWindows();
     CreateStatusBar();
     FJournalControl = new TJournalControl(
@@ -147,6 +180,8 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     });
     // Asked once the window is up, not in the middle of building it.
     QTimer::singleShot(0, FJournalControl, &TJournalControl::StartUp);
+    if (FKeepLayout)
+        RestoreLayout();
 
     ActionConnectUpdate();
     ActionViewUpdate();
@@ -224,6 +259,9 @@ void TMainForm::CreateActions() {
                                 ActionIcon(this, "help-contents", QStyle::SP_DialogHelpButton));
     ActionOpenLogFolder = make(QStringLiteral("Open log &folder"), "File", 0,
                                ActionIcon(this, "folder-open", QStyle::SP_DirOpenIcon));
+    ActionResetLayout = make(QStringLiteral("Reset layout"), "View", 0,
+                             ActionIcon(this, "view-restore", QStyle::SP_BrowserReload));
+    connect(ActionResetLayout, &QAction::triggered, this, &TMainForm::ActionResetLayoutExecute);
 
     ActionConnect->setCheckable(true);
     for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
@@ -257,6 +295,8 @@ void TMainForm::CreateMenusAndToolBar() {
     }
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addActions({ActionViewLCD, ActionViewRecord, ActionViewChart, ActionSetting});
+    view->addSeparator();
+    view->addAction(ActionResetLayout);
     menuBar()->addMenu(QStringLiteral("&Help"))->addAction(ActionHelpUserManual);
 
     ToolBar1 = new QToolBar(QStringLiteral("Main toolbar"), this);
@@ -321,33 +361,17 @@ void TMainForm::CreateToolWindows() {
     // two browsers, which the setting window opens later.
     FfrmRecord = new TfrmRecord(this);
     EnterDockForm(1, FfrmRecord);
-    FfrmRecord->ManualDock(LeftDockPanel(), TDockAlign::Client);
-    FfrmRecord->show();
-
     FfrmLCD = new TfrmLCD(this);
     EnterDockForm(0, FfrmLCD);
-    FfrmLCD->ManualDock(LeftDockPanel(), TDockAlign::Top);
-    FfrmLCD->show();
-
     FfrmChart = new TfrmChart(this);
     EnterDockForm(3, FfrmChart);
-    FfrmChart->ManualDock(Panel1(), TDockAlign::Client);
-    FfrmChart->show();
-
     FfrmSetting = new TfrmSetting(this);
     EnterDockForm(2, FfrmSetting);
-    FfrmSetting->ManualDock(Panel1(), TDockAlign::Top);
-    FfrmSetting->show();
-
-    LeftDockPanel()->ResetBounds();
-    Panel1()->ResetBounds();
-
     FfrmSave = new TfrmSave(this);
     EnterDockForm(4, FfrmSave);
-    FfrmSave->hide();
     FfrmTrend = new TfrmTrend(this);
     EnterDockForm(5, FfrmTrend);
-    FfrmTrend->hide();
+    PlaceToolWindows();
 
     // The windows that talk to each other directly.
     FfrmLCD->SetSettingWindow(FfrmSetting);
@@ -385,24 +409,103 @@ void TMainForm::ShowRowLimit() {
     StatusBar1->SetRowLimit(FfrmRecord->Record_IsInfinite() ? 0 : FfrmRecord->Record_Points());
 }
 
+void TMainForm::PlaceToolWindows() {
+    FfrmRecord->ManualDock(LeftDockPanel(), TDockAlign::Client);
+    FfrmRecord->show();
+    FfrmLCD->ManualDock(LeftDockPanel(), TDockAlign::Top);
+    FfrmLCD->show();
+    FfrmChart->ManualDock(Panel1(), TDockAlign::Client);
+    FfrmChart->show();
+    FfrmSetting->ManualDock(Panel1(), TDockAlign::Top);
+    FfrmSetting->show();
+    LeftDockPanel()->ResetBounds();
+    Panel1()->ResetBounds();
+    FfrmSave->hide();
+    FfrmTrend->hide();
+}
+
+QList<std::pair<QString, TDockableForm*>> TMainForm::NamedDockForms() const {
+    // Names in the layout file; they must stay the same from version to version.
+    static const char* const names[DockFormCount] = {"LCD",   "Record", "Setting",
+                                                     "Chart", "Save",   "Trend"};
+    QList<std::pair<QString, TDockableForm*>> forms;
+    for (int i = 0; i < DockFormCount; ++i)
+        forms.append({QString::fromLatin1(names[i]), DockForms[size_t(i)].data()});
+    return forms;
+}
+
+bool TMainForm::SaveLayout() {
+    QJsonObject layout = SaveDockLayout(*FDockArea, NamedDockForms());
+    layout[QLatin1String("mainWindow")] = QString::fromLatin1(saveGeometry().toBase64());
+    const QByteArray text = QJsonDocument(layout).toJson(QJsonDocument::Indented);
+    if (const auto error = FLayoutFile.SaveBytes(text)) {
+        FDialogs->Warning(this, *error);
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::RestoreLayout() {
+    QString warning;
+    const QByteArray text = FLayoutFile.LoadBytes(&warning);
+    WarnOnce(warning);
+    if (text.isEmpty())
+        return false;
+    // Our own file: a broken one (an old version, a crash while writing it by
+    // other means, an edit) is not worth a message; the start-up layout stays.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject layout = doc.object();
+    const QByteArray geometry =
+        QByteArray::fromBase64(layout.value(QLatin1String("mainWindow")).toString().toLatin1());
+    // Qt puts a window saved on a screen that is gone back onto one that is there.
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!RestoreDockLayout(*FDockArea, NamedDockForms(), layout)) {
+        return false;
+    }
+    ActionViewUpdate();
+    return true;
+}
+
+void TMainForm::ActionResetLayoutExecute() {
+    ClearDockLayout(*FDockArea, NamedDockForms());
+    PlaceToolWindows();
+    // What a start-up gives once the window is shown: the left panel 400 wide.
+    FDockArea->FormResize();
+    ActionViewUpdate();
+}
+
+void TMainForm::WarnOnce(const QString& text) {
+    if (text.isEmpty() || FWarningsShown.contains(text))
+        return;
+    FWarningsShown << text;
+    FDialogs->Warning(this, text);
+}
+
 bool TMainForm::SendHook(const uint8_t* Data, uint32_t Size) {
     uint32_t written = 0;
     return CP21101->Transmit(Data, Size, written);
 }
 
 void TMainForm::RefreshDevices() {
+    // The bridge in use, or else the one chosen, stays selected while listed.
+    const QString keep = CP21101->Connected() ? CP21101->Serial() : CP21101->DeviceName();
     QStringList serials;
     for (const QString& entry : CP21101->Devices())
         serials << entry.section(QLatin1Char('='), 0, 0);
-    serials.sort();
+    serials.sort(Qt::CaseInsensitive);
     {
         const QSignalBlocker block(cbbDevices);
         cbbDevices->clear();
         cbbDevices->addItems(serials);
     }
     if (!serials.isEmpty()) {
-        cbbDevices->setCurrentIndex(0);
-        CP21101->SetDeviceName(serials.first());
+        const int index = std::max<int>(0, int(serials.indexOf(keep)));
+        cbbDevices->setCurrentIndex(index);
+        CP21101->SetDeviceName(serials.at(index));
     } else {
         CP21101->SetDeviceName(QString());
     }
@@ -424,6 +527,11 @@ void TMainForm::ActionConnectUpdate() {
 }
 
 void TMainForm::ActionConnectExecute() {
+    if (FReconnect->Waiting()) {
+        // The user takes over from the wait for a lost bridge.
+        FReconnect->Cancel();
+        statusBar()->clearMessage();
+    }
     if (!CP21101->Connected()) {
         // A connection the user starts logs into a journal of its own; one
         // restored by itself goes on in the same.
@@ -464,6 +572,8 @@ void TMainForm::CP21101Disconnect() {
     FfrmLCD->ShowDisconnected();
     StatusBar1->SetConnection({});
     ActionConnectUpdate();
+    // Bridges plugged in meanwhile show up now.
+    RefreshDevices();
 }
 
 void TMainForm::CP21101ReceiveData(const uint8_t* Data, uint32_t Len) {
@@ -471,6 +581,17 @@ void TMainForm::CP21101ReceiveData(const uint8_t* Data, uint32_t Len) {
 }
 
 void TMainForm::CP21101Removal() {
+    // The bridge in use may only have dropped out for a moment: wait for it
+    // with a notice instead of a box that stops the user.
+    if (CP21101->Connected() && FReconnect->Lost(CP21101->Serial())) {
+        statusBar()->showMessage(TBridgeReconnect::WaitingText(CP21101->Serial()));
+        RefreshDevices();
+        return;
+    }
+    ShowRemovalMessage();
+}
+
+void TMainForm::ShowRemovalMessage() {
     FDialogs->Information(
         this,
         QStringLiteral("Interface cable is not connected properly, please check and re-try."));
@@ -479,9 +600,13 @@ void TMainForm::CP21101Removal() {
 
 void TMainForm::CP21101Arrival() {
     RefreshDevices();
+    FReconnect->DevicesChanged();
 }
 
-void TMainForm::CP21101DeviceChange() {}
+void TMainForm::CP21101DeviceChange() {
+    RefreshDevices();
+    FReconnect->DevicesChanged();
+}
 
 void TMainForm::ShowAccessDenied(const QString& text) {
     if (FPermissionHintShown)
@@ -493,7 +618,7 @@ void TMainForm::ShowAccessDenied(const QString& text) {
 void TMainForm::ActionViewUpdate() {
     for (QAction* a : {ActionViewLCD, ActionViewRecord, ActionSetting, ActionViewChart}) {
         TDockableForm* w = DockForms[static_cast<size_t>(a->data().toInt())];
-        a->setChecked(w && w->isVisible());
+        a->setChecked(w && ShownInHost(w));
     }
 }
 
@@ -506,7 +631,7 @@ void TMainForm::ViewWindow(int tag) {
     TDockableForm* w = DockForms[static_cast<size_t>(tag)];
     if (!w)
         return;
-    if (w->isVisible())
+    if (ShownInHost(w))
         w->hide();
     else
         // Brings it back where it sits: its tab host (page made current), its
@@ -530,9 +655,23 @@ void TMainForm::ActionSimMeterExecute() {
     FfrmSimMeter->activateWindow();
 }
 
+QStringList TMainForm::ManualFolders() const {
+    return {QDir::toNativeSeparators(FProgramDir), QDir::toNativeSeparators(FDocDir)};
+}
+
 void TMainForm::ActionHelpUserManualExecute() {
-    // A missing file or viewer is not reported: the desktop says so if it can.
-    FDialogs->OpenDocument(QDir(FProgramDir).filePath(QStringLiteral("User Manual.pdf")));
+    const QString name = QStringLiteral("User Manual.pdf");
+    // Next to the program first (a build folder or an unpacked copy), then where
+    // the package installs it. A missing viewer is the desktop's to report.
+    for (const QString& folder : ManualFolders()) {
+        const QString path = QDir(QDir::fromNativeSeparators(folder)).filePath(name);
+        if (QFileInfo(path).isFile()) {
+            FDialogs->OpenDocument(path);
+            return;
+        }
+    }
+    FDialogs->Warning(this, QStringLiteral("The user manual \"%1\" was not found. Looked in:\n%2")
+                                .arg(name, ManualFolders().join(QLatin1Char('\n'))));
 }
 
 void TMainForm::ActionExitExecute() {
@@ -540,13 +679,23 @@ void TMainForm::ActionExitExecute() {
 }
 
 void TMainForm::LoadConfig() {
-    const TRecordConfig c = FConfig.Load();
+    QString warning;
+    const TRecordConfig c = FConfig.Load(&warning);
+    WarnOnce(warning);
     FfrmRecord->SetRecord_IsInfinite(c.IsInfinite);
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
     FJournalControl->Apply(FConfig.LoadJournal());
     ShowRowLimit();
+    SetAutoReconnect(FConfig.LoadAutoReconnect());
+}
+
+void TMainForm::SetAutoReconnect(bool on) {
+    const bool waiting = FReconnect->Waiting();
+    FReconnect->SetEnabled(on);
+    if (waiting && !FReconnect->Waiting())
+        statusBar()->clearMessage(); // turned off: the notice would wait forever
 }
 
 bool TMainForm::SaveConfig() {
@@ -555,7 +704,7 @@ bool TMainForm::SaveConfig() {
     c.Points = FfrmRecord->Record_Points();
     c.Rate = FfrmRecord->Rate();
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
-    if (const auto error = FConfig.Save(c)) {
+    if (const auto error = FConfig.Save(c, FReconnect->Enabled())) {
         FDialogs->Warning(this, *error);
         return false;
     }
@@ -574,6 +723,7 @@ void TMainForm::ActionOptionsExecute() {
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
     dlg.SetConfig(c);
     dlg.SetJournalConfig(FJournalControl->Config(), FJournalControl->DefaultFolder());
+    dlg.SetAutoReconnect(FReconnect->Enabled());
     if (FDialogs->Exec(dlg) != QDialog::Accepted)
         return;
     const TRecordConfig chosen = dlg.Config();
@@ -582,6 +732,7 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetRate(chosen.Rate);
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
     ShowRowLimit();
+    SetAutoReconnect(dlg.AutoReconnect());
     FJournalControl->Apply(dlg.JournalConfig());
     // One warning is enough when the file cannot be written.
     if (SaveConfig()) {
@@ -596,6 +747,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FCommander->CMD_GetData(true);
     CP21101->Disconnect();
     FJournalControl->ConnectionEnded();
+    if (FKeepLayout)
+        SaveLayout();
     QMainWindow::closeEvent(event);
 }
 

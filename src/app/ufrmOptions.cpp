@@ -91,6 +91,14 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     ckbJournal->setChecked(true);
     connect(ckbJournal, &QCheckBox::toggled, this, &TfrmOptions::ckbJournalClick);
     connect(btnJournalFolder, &QPushButton::clicked, this, &TfrmOptions::btnJournalFolderClick);
+    auto* connection = new QGroupBox(tr(" Connection "), this);
+    connection->setObjectName(QStringLiteral("GroupBoxConnection"));
+    ckbAutoReconnect =
+        new QCheckBox(tr("Reconnect when the bridge comes back within a minute"), connection);
+    ckbAutoReconnect->setObjectName(QStringLiteral("ckbAutoReconnect"));
+    ckbAutoReconnect->setAccessibleName(tr("Reconnect after a brief USB drop-out"));
+    ckbAutoReconnect->setChecked(true);
+    (new QVBoxLayout(connection))->addWidget(ckbAutoReconnect);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BitBtn1"));
@@ -101,6 +109,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
     layout->addWidget(gbJournal);
+    layout->addWidget(connection);
     layout->addWidget(buttons);
 
     // Either box re-applies the rule; only Infinite decides it.
@@ -167,4 +176,12 @@ TJournalConfig TfrmOptions::JournalConfig() const {
     c.Folder = folder == edtJournalFolder->placeholderText() ? QString() : folder;
     c.KeepDays = edtJournalDays->value();
     return c;
+}
+
+void TfrmOptions::SetAutoReconnect(bool on) {
+    ckbAutoReconnect->setChecked(on);
+}
+
+bool TfrmOptions::AutoReconnect() const {
+    return ckbAutoReconnect->isChecked();
 }

@@ -25,6 +25,9 @@ public:
     // `defaultFolder`, which the folder edit shows as its placeholder.
     void SetJournalConfig(const TJournalConfig& config, const QString& defaultFolder);
     TJournalConfig JournalConfig() const;
+    // Reconnecting by itself after a brief USB drop-out of the bridge in use.
+    void SetAutoReconnect(bool on);
+    bool AutoReconnect() const;
 
     // The edits carry their own up-down buttons (udSamplePoints, udSampleRate).
     QSpinBox* edtSamplePoints = nullptr;
@@ -37,6 +40,7 @@ public:
     QLineEdit* edtJournalFolder = nullptr;
     QPushButton* btnJournalFolder = nullptr;
     QSpinBox* edtJournalDays = nullptr;
+    QCheckBox* ckbAutoReconnect = nullptr;
 
 public slots:
     void ckbSamplePointsInfiniteClick();

@@ -4,9 +4,11 @@
 
 namespace ql::bridge {
 
-TReadThread::TReadThread(ReadFn read, PostFn post, std::chrono::milliseconds interval)
+TReadThread::TReadThread(ReadFn read, PostFn post, std::chrono::milliseconds interval,
+                         ReleaseFn release)
     : state_(std::make_shared<State>()) {
-    thread_ = std::thread(&TReadThread::Run, state_, std::move(read), std::move(post), interval);
+    thread_ = std::thread(&TReadThread::Run, state_, std::move(read), std::move(post), interval,
+                          std::move(release));
 }
 
 TReadThread::~TReadThread() {
@@ -15,12 +17,13 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::Run(std::shared_ptr<State> s, ReadFn read, PostFn post,
-                      std::chrono::milliseconds interval) {
+                      std::chrono::milliseconds interval, ReleaseFn release) {
     std::unique_lock lock(s->mutex);
-    auto ending = [&] { return s->stop || s->terminated; };
-    while (!ending()) {
-        s->changed.wait(lock, [&] { return ending() || !s->paused; });
-        if (ending())
+    const auto stopping = [&] { return s->stop; };
+    const auto running = [&] { return s->stop || !s->paused; };
+    while (!s->stop) {
+        s->changed.wait(lock, running);
+        if (s->stop)
             break;
         if (s->ready) {
             lock.unlock();
@@ -32,25 +35,33 @@ void TReadThread::Run(std::shared_ptr<State> s, ReadFn read, PostFn post,
                               got > 0 && got <= kChunkSize;
             if (data) {
                 // A pause that began during the read holds the chunk back.
-                s->changed.wait(lock, [&] { return ending() || !s->paused; });
+                s->changed.wait(lock, running);
+                if (!s->abandoned) {
+                    buffer.resize(got);
+                    s->chunk = std::move(buffer);
+                    s->hasChunk = true;
+                    s->ready = false;
+                }
             }
-            if (data && s->ready) {
-                buffer.resize(got);
-                s->chunk = std::move(buffer);
-                s->hasChunk = true;
-                s->ready = false;
-                lock.unlock();
+            if (s->stop)
+                break; // a waiting Stop delivers what came; an abandoned thread drops it
+            if (data) {
+                // Posted under the lock: once a stop has begun nothing is posted,
+                // so the owner may be gone by the time an abandoned read returns.
                 post();
-                lock.lock();
-                // Until the main thread has handled it; when told to stop,
-                // until it has at least taken it (Stop delivers it otherwise).
-                s->changed.wait(lock, [&] { return s->ready || (ending() && !s->hasChunk); });
+                s->changed.wait(lock, [&] { return s->ready || s->stop; });
+                if (s->stop)
+                    break;
             }
         }
-        s->changed.wait_for(lock, interval, ending);
+        s->changed.wait_for(lock, interval, stopping);
     }
     s->finished = true;
+    const bool abandoned = s->abandoned;
     s->changed.notify_all();
+    lock.unlock();
+    if (abandoned && release)
+        release();
 }
 
 bool TReadThread::Deliver(const std::shared_ptr<State>& s, const Sink& sink, bool force) {
@@ -87,34 +98,43 @@ bool TReadThread::HasPendingChunk() const {
     return state_->hasChunk;
 }
 
-bool TReadThread::Terminated() const {
+bool TReadThread::Abandoned() const {
     std::lock_guard lock(state_->mutex);
-    return state_->terminated;
+    return state_->abandoned;
 }
 
-void TReadThread::Stop(const Sink& sink, std::chrono::milliseconds bound) {
+bool TReadThread::Stop(const Sink& sink, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(state_->mutex);
     state_->stop = true;
     state_->changed.notify_all();
-    while (!state_->finished) {
+    bool ended = true;
+    for (;;) {
         if (state_->hasChunk) {
             lock.unlock();
             Deliver(state_, sink, true);
             lock.lock();
             continue;
         }
-        if (!state_->terminated) {
-            if (state_->changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-                !state_->finished)
-                state_->terminated = true;
-        } else {
-            state_->changed.wait(lock);
+        if (state_->finished)
+            break;
+        if (state_->changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+            !state_->finished && !state_->hasChunk) {
+            // Decided under the lock, so the thread knows at its end whether
+            // the device is its to release.
+            state_->abandoned = true;
+            ended = false;
+            break;
         }
     }
     lock.unlock();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) {
+        if (ended)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+    return ended;
 }
 
 } // namespace ql::bridge

@@ -137,7 +137,7 @@ TCP2110::~TCP2110() {
         if (FReadThread || FHandle)
             Disconnect();
     }
-    FApi.reset(); // the library is unloaded last
+    FApi.reset(); // the library is unloaded last (or by an abandoned read thread)
 }
 
 bool TCP2110::HotPlugUsesUdev() const {
@@ -295,15 +295,16 @@ bool TCP2110::Connect() {
     FManufacturer = OpenedString(kHidUartManufacturer, FManufacturer);
     FProduct = OpenedString(kHidUartProduct, FProduct);
 
-    HidUart* api = FApi.get();
+    std::shared_ptr<HidUart> api = FApi;
     void* handle = FHandle;
     auto read = [api, handle](std::uint8_t* buffer, std::uint32_t size, std::uint32_t* got) {
         return api->Read(handle, buffer, size, got);
     };
     auto post = [this] { PostDelivery(); };
+    auto release = [api, handle] { api->Close(handle); };
     try {
-        FReadThread =
-            std::make_unique<TReadThread>(read, post, std::chrono::milliseconds(FReadTimeInterval));
+        FReadThread = std::make_unique<TReadThread>(
+            read, post, std::chrono::milliseconds(FReadTimeInterval), release);
     } catch (const std::system_error&) {
         CloseDevice();
         throw std::runtime_error("Failed to Create Thread!");
@@ -353,8 +354,9 @@ bool TCP2110::Disconnect() {
     if (FDisconnecting)
         return false;
     FDisconnecting = true;
+    bool threadEnded = true;
     if (std::unique_ptr<TReadThread> thread = std::move(FReadThread)) {
-        thread->Stop([this](const std::uint8_t* data, std::uint32_t size) {
+        threadEnded = thread->Stop([this](const std::uint8_t* data, std::uint32_t size) {
             emit OnReceiveData(data, size);
         });
     }
@@ -362,7 +364,9 @@ bool TCP2110::Disconnect() {
     {
         std::lock_guard lock(FHandleMutex);
         if (FHandle) {
-            closed = FApi->Close(FHandle) == kHidUartSuccess;
+            // A read stuck in the library keeps the handle until it returns;
+            // its thread closes the device then. The connection ends now.
+            closed = !threadEnded || FApi->Close(FHandle) == kHidUartSuccess;
             FHandle = nullptr;
         }
     }
@@ -401,6 +405,13 @@ void TCP2110::DeviceChange(TDeviceEvent event, const QString& path, bool deviceI
         return;
     }
     if (!FPathStr.isEmpty() && !SamePath(FPathStr, path)) {
+        // Another device than the one opened last. The list still follows
+        // it, so that a second bridge, or one back on another node, can be
+        // chosen without a restart.
+        if (event == TDeviceEvent::Arrival)
+            ListArrivedBridges();
+        else
+            ForgetPath(path);
         emit OnDeviceChange();
         return;
     }
@@ -410,39 +421,59 @@ void TCP2110::DeviceChange(TDeviceEvent event, const QString& path, bool deviceI
         Removal(path);
 }
 
+void TCP2110::ListArrivedBridges() {
+    std::uint32_t count = 0;
+    if (!FApi || FApi->GetNumDevices(&count, 0, 0) != kHidUartSuccess)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        QString serial, vid, pid, path;
+        if (!IndexString(*FApi, i, kHidUartSerial, &serial) ||
+            !IndexString(*FApi, i, kHidUartPath, &path) ||
+            !IndexString(*FApi, i, kHidUartVid, &vid) ||
+            !IndexString(*FApi, i, kHidUartPid, &pid) || vid.toUpper() != kBridgeVid ||
+            pid.toUpper() != kBridgePid)
+            continue;
+        const bool listed = std::any_of(FDevices.cbegin(), FDevices.cend(),
+                                        [&](const QString& e) { return EntrySerial(e) == serial; });
+        if (!listed)
+            FDevices.append(serial + QLatin1Char('=') + path);
+    }
+    SortEntries(FDevices);
+}
+
+bool TCP2110::ForgetPath(const QString& path) {
+    for (qsizetype i = 0; i < FDevices.size(); ++i) {
+        if (SamePath(EntryPath(FDevices[i]), path)) {
+            FDevices.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TCP2110::Arrival(const QString& path) {
     std::uint32_t count = 0;
     if (!FApi || FApi->GetNumDevices(&count, 0, 0) != kHidUartSuccess)
         return;
     for (std::uint32_t i = 0; i < count; ++i) {
         QString devicePath;
-        if (!IndexString(*FApi, i, kHidUartPath, &devicePath))
-            continue;
-        if (FPathStr.isEmpty() || SamePath(devicePath, path))
+        if (IndexString(*FApi, i, kHidUartPath, &devicePath) &&
+            (FPathStr.isEmpty() || SamePath(devicePath, path)))
             emit OnArrival();
-        QString serial;
-        if (!IndexString(*FApi, i, kHidUartSerial, &serial))
-            continue;
-        const bool listed = std::any_of(FDevices.cbegin(), FDevices.cend(),
-                                        [&](const QString& e) { return EntrySerial(e) == serial; });
-        if (!listed)
-            FDevices.append(serial + QLatin1Char('=') + devicePath);
     }
-    SortEntries(FDevices);
+    ListArrivedBridges();
 }
 
 void TCP2110::Removal(const QString& path) {
-    QString remembered;
-    for (qsizetype i = 0; i < FDevices.size(); ++i) {
-        if (SamePath(EntryPath(FDevices[i]), path)) {
-            remembered = EntryPath(FDevices[i]);
-            FDevices.removeAt(i);
-            break;
-        }
+    // Only a bridge counts: one the list holds, or the one in use. Pulling
+    // out a mouse or a keyboard is no news for the user.
+    const bool listed = ForgetPath(path);
+    const bool inUse = FConnected && SamePath(path, FPathStr);
+    if (!listed && !inUse) {
+        emit OnDeviceChange();
+        return;
     }
-    if (FPathStr.isEmpty() || (!remembered.isEmpty() && SamePath(path, remembered))) {
-        emit OnRemoval();
-        Disconnect();
-        emit OnDisconnect();
-    }
+    emit OnRemoval();
+    Disconnect();
+    emit OnDisconnect();
 }

@@ -85,6 +85,9 @@ public:
 
     bool Connect();
     bool ConnectDevice();
+    // Stops reading and closes the device; true when the library closed it.
+    // It never waits long for a read stuck in the library: that read's thread
+    // is left to close the device once the read returns (counted as closed).
     bool Disconnect();
     // Any thread. One write of the bytes; false when no device is open.
     bool Transmit(const std::uint8_t* Data, std::uint32_t BytesToWrite, std::uint32_t& BytesWrite);
@@ -164,10 +167,16 @@ private:
     QStringList BackendPaths();
     void Arrival(const QString& path);
     void Removal(const QString& path);
+    // Adds the listed bridges (factory ids) that the list lacks.
+    void ListArrivedBridges();
+    // Drops the entry with this path; false when there was none.
+    bool ForgetPath(const QString& path);
 
     TCP2110Options FOptions;
     const int FDeliveryEventType;
-    std::unique_ptr<ql::bridge::HidUart> FApi;
+    // Shared with a read thread that a stop had to abandon inside a read: it
+    // still needs the backend to close the device once the read returns.
+    std::shared_ptr<ql::bridge::HidUart> FApi;
     QString FBackendName = QStringLiteral("none");
     ql::bridge::HotPlugMonitor* FHotPlug = nullptr;
     std::unique_ptr<ql::bridge::TReadThread> FReadThread;

@@ -83,6 +83,10 @@ public:
     // screenRect (screen coordinates, caption bar included). Keeps its visibility.
     void ManualFloat(const QRect& screenRect);
 
+    // Whether the floating window has been given a place yet (a window never shown
+    // floating is centred on its owner when first shown).
+    bool HasFloatingPlace() const { return FPlaced; }
+
     // The rectangle that FloatClient uses: from the window's client origin on screen,
     // as big as its undocked size.
     QRect UndockedFloatRect() const;

@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -117,6 +118,138 @@ void TDockSite::ResetBounds() {
     FRoot->setGeometry(rect());
     if (layout())
         layout()->activate();
+}
+
+namespace {
+
+int StretchOf(const QWidget* widget) {
+    return widget->sizePolicy().horizontalStretch();
+}
+
+TDockTile TileOf(QWidget* widget) {
+    TDockTile tile;
+    if (auto* frame = qobject_cast<TDockFrame*>(widget)) {
+        tile.form = frame->Form();
+        return tile;
+    }
+    auto* splitter = qobject_cast<QSplitter*>(widget);
+    if (!splitter)
+        return tile;
+    tile.orientation = splitter->orientation();
+    tile.sizes = splitter->sizes();
+    for (int i = 0; i < splitter->count(); ++i) {
+        TDockTile child = TileOf(splitter->widget(i));
+        if (child.IsLeaf() || !child.children.empty()) {
+            child.stretch = StretchOf(splitter->widget(i));
+            tile.children.push_back(std::move(child));
+        }
+    }
+    if (tile.sizes.size() != qsizetype(tile.children.size()))
+        tile.sizes.clear();
+    return tile;
+}
+
+// The shape the site keeps by itself: no empty splitters, no splitter with one
+// child (the child takes its place), and a root that is a splitter.
+TDockTile Simplified(const TDockTile& tile) {
+    if (tile.IsLeaf())
+        return tile;
+    TDockTile out;
+    out.orientation = tile.orientation;
+    out.stretch = tile.stretch;
+    const bool sized = tile.sizes.size() == qsizetype(tile.children.size());
+    for (size_t i = 0; i < tile.children.size(); ++i) {
+        TDockTile child = Simplified(tile.children[i]);
+        if (!child.IsLeaf() && child.children.empty())
+            continue;
+        if (!child.IsLeaf() && child.children.size() == 1) {
+            const int stretch = child.stretch;
+            child = TDockTile(child.children.front());
+            child.stretch = stretch;
+        }
+        out.children.push_back(std::move(child));
+        if (sized)
+            out.sizes << std::max(0, tile.sizes[qsizetype(i)]);
+    }
+    if (out.sizes.size() != qsizetype(out.children.size()))
+        out.sizes.clear();
+    return out;
+}
+
+TDockTile AsRoot(TDockTile tile) {
+    tile = Simplified(tile);
+    if (tile.IsLeaf()) {
+        TDockTile root;
+        root.children.push_back(std::move(tile));
+        return root;
+    }
+    // A root with one splitter child: the child is the root.
+    while (tile.children.size() == 1 && !tile.children.front().IsLeaf())
+        tile = TDockTile(tile.children.front());
+    return tile;
+}
+
+void ApplySizes(QSplitter* splitter, const TDockTile& tile) {
+    if (splitter->count() != qsizetype(tile.children.size()))
+        return;
+    for (int i = 0; i < splitter->count(); ++i) {
+        if (auto* inner = qobject_cast<QSplitter*>(splitter->widget(i)))
+            ApplySizes(inner, tile.children[size_t(i)]);
+    }
+    if (tile.sizes.size() == splitter->count() && splitter->orientation() == tile.orientation)
+        splitter->setSizes(tile.sizes);
+}
+
+} // namespace
+
+TDockTile TDockSite::Tiling() const {
+    return AsRoot(TileOf(FRoot));
+}
+
+void TDockSite::RestoreTiling(const TDockTile& tiling) {
+    const TDockTile root = AsRoot(tiling);
+    QList<TDockableForm*> added;
+    std::function<void(QSplitter*, const TDockTile&)> fill = [&](QSplitter* splitter,
+                                                                 const TDockTile& node) {
+        splitter->setOrientation(node.orientation);
+        for (const TDockTile& child : node.children) {
+            QWidget* widget = nullptr;
+            if (child.IsLeaf()) {
+                TDockableForm* form = child.form;
+                if (!form->Frame() || FClients.contains(form))
+                    continue;
+                form->Detach(this);
+                TDockFrame* frame = form->Frame();
+                frame->setContentsMargins(0, 0, 0, 0);
+                frame->SetCaptionBarVisible(true);
+                splitter->addWidget(frame);
+                form->FSite = this;
+                FClients.append(form);
+                added << form;
+                widget = frame;
+            } else {
+                QSplitter* inner = NewSplitter(child.orientation);
+                splitter->addWidget(inner);
+                fill(inner, child);
+                widget = inner;
+            }
+            splitter->setStretchFactor(splitter->indexOf(widget), child.stretch);
+        }
+    };
+    fill(FRoot, root);
+    PruneSplitters();
+    SyncFrameVisibility();
+    ResetBounds();
+    ApplySizes(FRoot, root);
+    for (TDockableForm* form : std::as_const(added)) {
+        emit ClientDocked(form);
+        DockDrop(form);
+    }
+}
+
+void TDockSite::ApplyTilingSizes(const TDockTile& tiling) {
+    ResetBounds();
+    ApplySizes(FRoot, AsRoot(tiling));
 }
 
 void TDockSite::Insert(TDockableForm* form, TDockAlign align, TDockableForm* relativeTo) {
@@ -434,11 +567,11 @@ TDockArea::TDockArea(QWidget* mainForm, QWidget* parent)
     FHSplitter->hide();
 
     connect(FVSplitter, &TSplitterBar::Dragged, this, [this](int delta) {
-        SetLeftWidth(std::clamp(FLeftWidth + delta, 30, std::max(30, width() - 34)));
+        SetLeftWidth(ClampLeftWidth(FLeftWidth + delta));
+        FUserLeftWidth = FLeftWidth;
     });
-    connect(FHSplitter, &TSplitterBar::Dragged, this, [this](int delta) {
-        SetBottomHeight(std::clamp(FBottomHeight - delta, 30, std::max(30, height() - 34)));
-    });
+    connect(FHSplitter, &TSplitterBar::Dragged, this,
+            [this](int delta) { SetBottomHeight(ClampBottomHeight(FBottomHeight - delta)); });
     if (FMainForm != this)
         FMainForm->installEventFilter(this);
 }
@@ -453,6 +586,30 @@ void TDockArea::SetBottomHeight(int height) {
     LayoutPanels();
 }
 
+int TDockArea::ClampLeftWidth(int width) const {
+    const int room = this->width() - TSplitterBar::Thickness - MinCentralWidth;
+    return std::clamp(width, MinPanelSize, std::max(MinPanelSize, room));
+}
+
+int TDockArea::ClampBottomHeight(int height) const {
+    const int room = this->height() - TSplitterBar::Thickness - MinPanelSize;
+    return std::clamp(height, MinPanelSize, std::max(MinPanelSize, room));
+}
+
+void TDockArea::RestorePanelSizes(int leftWidth, int bottomHeight) {
+    const bool left = FLeft->VisibleDockClientCount() > 0;
+    FVSplitter->setVisible(left);
+    FLeftWidth = left ? ClampLeftWidth(leftWidth > 0 ? leftWidth : FMainForm->width() / 4) : 0;
+    // Remembered as asked: the area may not have its final width yet (a layout
+    // restored before the main window is shown), and resizing clamps it again.
+    FUserLeftWidth = left && leftWidth > 0 ? leftWidth : 0;
+    const bool bottom = FBottom->VisibleDockClientCount() > 0;
+    FHSplitter->setVisible(bottom);
+    FBottomHeight =
+        bottom ? ClampBottomHeight(bottomHeight > 0 ? bottomHeight : FMainForm->height() / 3) : 0;
+    LayoutPanels();
+}
+
 void TDockArea::ShowDockPanel(TDockPanel* APanel, bool MakeVisible, TDockableForm* Client) {
     if (!APanel || APanel->PanelKind() == TDockPanel::Kind::Central)
         return;
@@ -460,9 +617,11 @@ void TDockArea::ShowDockPanel(TDockPanel* APanel, bool MakeVisible, TDockableFor
         return;
     const bool left = APanel->PanelKind() == TDockPanel::Kind::Left;
     (left ? FVSplitter : FHSplitter)->setVisible(MakeVisible);
-    if (left)
+    if (left) {
         FLeftWidth = MakeVisible ? FMainForm->width() / 4 : 0;
-    else
+        // A panel opened afresh starts from the usual widths again.
+        FUserLeftWidth = 0;
+    } else
         FBottomHeight = MakeVisible ? FMainForm->height() / 3 : 0;
     LayoutPanels();
     if (MakeVisible && Client)
@@ -474,11 +633,17 @@ void TDockArea::FormResize() {
     if (FLeft->VisibleDockClientCount() == 0)
         return;
     FVSplitter->show();
-    SetLeftWidth(ResizeLeftWidth);
+    // The width the user chose survives resizing; the clamp keeps the central
+    // panel usable when the window gets narrower than that width allows.
+    SetLeftWidth(ClampLeftWidth(FUserLeftWidth > 0 ? FUserLeftWidth : ResizeLeftWidth));
     FLeft->ResetBounds();
 }
 
 void TDockArea::resizeEvent(QResizeEvent*) {
+    // The main window's resize arrives before this area has its new width; the
+    // user's width is clamped against the width it really has.
+    if (FUserLeftWidth > 0 && FLeftWidth > 0)
+        FLeftWidth = ClampLeftWidth(FUserLeftWidth);
     LayoutPanels();
 }
 

@@ -13,11 +13,26 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class QSplitter;
 class TDockableForm;
 class TDockArea;
 enum class TDockAlign;
+
+// A site's tiling as a tree, for saving and restoring the layout: a leaf holds a
+// tool window, any other node is a splitter of its children.
+struct TDockTile {
+    TDockableForm* form = nullptr;
+    Qt::Orientation orientation = Qt::Vertical;
+    std::vector<TDockTile> children;
+    // Pixel sizes of the children along the splitter (may be empty).
+    QList<int> sizes;
+    // Share of the splitter's growth that this tile takes.
+    int stretch = 0;
+
+    bool IsLeaf() const { return form != nullptr; }
+};
 
 class TDockSite : public QWidget {
     Q_OBJECT
@@ -44,6 +59,17 @@ public:
 
     // Re-lays out the docked windows (after size changes of the site).
     void ResetBounds();
+
+    // The tiling as it is now; the root is always a splitter node.
+    TDockTile Tiling() const;
+    // Rebuilds the tiling of an empty site from tiling (each window taken from
+    // wherever it sits), then applies the saved sizes. A tree that differs from
+    // what the site would build itself (lone children, empty splitters) is
+    // simplified first.
+    void RestoreTiling(const TDockTile& tiling);
+    // Applies the sizes of tiling again, where the site's tree still has its shape
+    // (once the site has its final size).
+    void ApplyTilingSizes(const TDockTile& tiling);
 
 signals:
     void ClientDocked(TDockableForm* form);
@@ -143,14 +169,27 @@ public:
     int BottomHeight() const { return FBottomHeight; }
     void SetLeftWidth(int width);
     void SetBottomHeight(int height);
+    // The width the user gave the left panel by dragging its splitter (or that a
+    // restored layout gave it); 0 when there is none and resizing opens it to
+    // ResizeLeftWidth.
+    int UserLeftWidth() const { return FUserLeftWidth; }
+    // Panel sizes of a restored layout: a panel showing a window opens to its size
+    // (a remembered one for the left panel), one showing none collapses.
+    void RestorePanelSizes(int leftWidth, int bottomHeight);
+    // Forgets the user's panel width (the start-up layout again).
+    void ForgetUserSizes() { FUserLeftWidth = 0; }
 
     // Opens (a quarter of the main window wide / a third high) or collapses a panel.
     // Collapsing does nothing while the panel shows more than one visible window.
     void ShowDockPanel(TDockPanel* APanel, bool MakeVisible, TDockableForm* Client = nullptr);
-    // The main window's resize rule: the left panel goes back to 400 pixels while it
-    // holds a visible window. Run automatically whenever the main window resizes.
+    // The main window's resize rule: while the left panel shows a window it keeps
+    // the width the user dragged it to, or opens to 400 pixels when the user has not,
+    // always leaving the central panel MinCentralWidth. Run automatically whenever
+    // the main window resizes.
     void FormResize();
     static constexpr int ResizeLeftWidth = 400;
+    static constexpr int MinCentralWidth = 200;
+    static constexpr int MinPanelSize = 30;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -158,6 +197,9 @@ protected:
 
 private:
     void LayoutPanels();
+    // The left width clamped so that the central panel keeps its minimum.
+    int ClampLeftWidth(int width) const;
+    int ClampBottomHeight(int height) const;
 
     QWidget* FMainForm;
     TDockPanel* FLeft;
@@ -167,4 +209,5 @@ private:
     TSplitterBar* FHSplitter;
     int FLeftWidth = 0;
     int FBottomHeight = 0;
+    int FUserLeftWidth = 0;
 };

@@ -50,108 +50,170 @@ std::vector<std::uint8_t> BuildFrame(std::uint8_t code, std::span<const std::uin
     return frame;
 }
 
-void FrameReceiver::ResetState() {
-    state_ = State::Hunting;
-    lengthLow_ = 0;
-    dataSize_ = 0;
-    receivedSize_ = 0;
+FrameReceiver::FrameReceiver(std::uint16_t longestBody)
+    : longestBody_(std::max(longestBody, kMinBodySize)) {}
+
+bool FrameReceiver::LengthOk(std::uint16_t length) const {
+    return length >= kMinBodySize && length <= longestBody_;
 }
 
 void FrameReceiver::Reset() {
-    ResetState();
+    held_.clear();
 }
 
 FrameReceiver::State FrameReceiver::state() const {
-    return state_;
-}
-std::uint64_t FrameReceiver::droppedFrames() const {
-    return droppedFrames_;
-}
-std::uint64_t FrameReceiver::droppedChunks() const {
-    return droppedChunks_;
-}
-
-void FrameReceiver::Finish(const std::uint8_t* body, std::uint16_t size,
-                           const BodyHandler& onBody) {
-    if (ChecksumOk(body, size)) {
-        if (onBody)
-            onBody(body, size);
-    } else {
-        ++droppedFrames_;
+    switch (held_.size()) {
+    case 0:
+        return State::Hunting;
+    case 1:
+        return State::HeaderHalf;
+    case 2:
+        return State::LengthLow;
+    case 3:
+        return State::Length;
+    default:
+        return State::Collecting;
     }
 }
 
 void FrameReceiver::Feed(const std::uint8_t* data, std::size_t size, const BodyHandler& onBody) {
     if (data == nullptr || size == 0)
         return;
-    const std::uint8_t* p = data;
-    const std::uint8_t* const end = data + size;
+    Scan(data, data + size, onBody);
+}
 
-    while (p < end) {
-        switch (state_) {
-        case State::Hunting:
-            // Fast path: a whole frame inside the chunk is checked and handed
-            // over in place, without copying its body.
-            if (end - p >= 4 && p[0] == kFrameHeader0 && p[1] == kFrameHeader1) {
-                const std::uint16_t length = ReadU16(p + 2);
-                if (length >= kMinBodySize && end - (p + 4) >= length) {
-                    const std::uint8_t* body = p + 4;
-                    p = body + length;
-                    Finish(body, length, onBody);
-                    continue;
-                }
-            }
-            if (*p != kFrameHeader0) {
-                ++droppedChunks_;
-                return; // the rest of the chunk goes, mismatching byte included
-            }
-            ++p;
-            state_ = State::HeaderHalf;
+void FrameReceiver::Feed(const std::uint8_t* data, std::size_t size, Clock::time_point arrival,
+                         const BodyHandler& onBody) {
+    if (data == nullptr || size == 0)
+        return;
+    std::size_t used = 0;
+    const bool quiet = idleGap_.count() > 0 && hasArrival_ && arrival - lastArrival_ > idleGap_;
+    hasArrival_ = true;
+    lastArrival_ = arrival;
+    // Each rejection leaves at most a shorter candidate from the held bytes.
+    while (quiet && !held_.empty()) {
+        used = CompleteAcrossGap(data, size, onBody);
+        if (used > 0)
             break;
-        case State::HeaderHalf:
-            if (*p != kFrameHeader1) {
-                ResetState();
-                ++droppedChunks_;
-                return;
-            }
-            ++p;
-            state_ = State::LengthLow;
-            break;
-        case State::LengthLow:
-            lengthLow_ = *p++;
-            state_ = State::Length;
-            break;
-        case State::Length: {
-            dataSize_ = static_cast<std::uint16_t>(lengthLow_ | (*p++ << 8));
-            if (dataSize_ < kMinBodySize) {
-                // No room for a code and a checksum: the frame ends here and
-                // the next byte is looked at as the start of a new one.
-                ++droppedFrames_;
-                ResetState();
-                break;
-            }
-            receivedSize_ = 0;
-            if (body_.size() < dataSize_)
-                body_.resize(dataSize_);
-            state_ = State::Collecting;
-            break;
-        }
-        case State::Collecting: {
-            const std::size_t missing = dataSize_ - receivedSize_;
-            const std::size_t take =
-                std::min<std::size_t>(missing, static_cast<std::size_t>(end - p));
-            std::memcpy(body_.data() + receivedSize_, p, take);
-            receivedSize_ = static_cast<std::uint16_t>(receivedSize_ + take);
-            p += take;
-            if (receivedSize_ < dataSize_)
-                return;
-            const std::uint16_t length = dataSize_;
-            ResetState();
-            Finish(body_.data(), length, onBody);
-            break;
-        }
-        }
+        Reject(onBody);
     }
+    Scan(data + used, data + size, onBody);
+}
+
+void FrameReceiver::Scan(const std::uint8_t* p, const std::uint8_t* end,
+                         const BodyHandler& onBody) {
+    while (p < end) {
+        if (!held_.empty()) {
+            p += Continue(p, end, onBody);
+            continue;
+        }
+        if (*p != kFrameHeader0) {
+            const auto* header = static_cast<const std::uint8_t*>(
+                std::memchr(p, kFrameHeader0, static_cast<std::size_t>(end - p)));
+            const std::uint8_t* const next = header ? header : end;
+            skippedBytes_ += static_cast<std::uint64_t>(next - p);
+            p = next;
+            continue;
+        }
+        const auto available = static_cast<std::size_t>(end - p);
+        if (available >= 2 && p[1] != kFrameHeader1) {
+            ++skippedBytes_;
+            ++p;
+            continue;
+        }
+        if (available >= 4) {
+            const std::uint16_t length = ReadU16(p + 2);
+            if (!LengthOk(length)) {
+                ++droppedFrames_;
+                ++p;
+                continue;
+            }
+            // A whole frame inside the chunk is checked and handed over in
+            // place, without copying its body.
+            if (available - 4 >= length) {
+                const std::uint8_t* body = p + 4;
+                if (ChecksumOk(body, length)) {
+                    p = body + length;
+                    if (onBody)
+                        onBody(body, length);
+                } else {
+                    ++droppedFrames_;
+                    ++p;
+                }
+                continue;
+            }
+        }
+        held_.assign(p, end);
+        return;
+    }
+}
+
+std::size_t FrameReceiver::Continue(const std::uint8_t* p, const std::uint8_t* end,
+                                    const BodyHandler& onBody) {
+    const std::uint8_t* const start = p;
+    if (held_.size() == 1) {
+        if (*p != kFrameHeader1) {
+            // A lone 0xAB: hunting goes on with this very byte.
+            held_.clear();
+            ++skippedBytes_;
+            return 0;
+        }
+        held_.push_back(*p++);
+    }
+    while (held_.size() < 4 && p < end)
+        held_.push_back(*p++);
+    if (held_.size() < 4)
+        return static_cast<std::size_t>(p - start);
+    const std::uint16_t length = ReadU16(held_.data() + 2);
+    if (!LengthOk(length)) {
+        Reject(onBody);
+        return static_cast<std::size_t>(p - start);
+    }
+    const std::size_t frameSize = 4u + length;
+    const std::size_t take = std::min(frameSize - held_.size(), static_cast<std::size_t>(end - p));
+    held_.insert(held_.end(), p, p + take);
+    p += take;
+    if (held_.size() < frameSize)
+        return static_cast<std::size_t>(p - start);
+    if (ChecksumOk(held_.data() + 4, length)) {
+        if (onBody)
+            onBody(held_.data() + 4, length);
+        held_.clear();
+    } else {
+        Reject(onBody);
+    }
+    return static_cast<std::size_t>(p - start);
+}
+
+void FrameReceiver::Reject(const BodyHandler& onBody) {
+    ++droppedFrames_;
+    // Never nested: the scan over the held bytes can only end by holding a
+    // new candidate, never by rejecting one.
+    replay_.clear();
+    replay_.swap(held_);
+    if (replay_.size() > 1)
+        Scan(replay_.data() + 1, replay_.data() + replay_.size(), onBody);
+}
+
+std::size_t FrameReceiver::CompleteAcrossGap(const std::uint8_t* data, std::size_t size,
+                                             const BodyHandler& onBody) {
+    const std::size_t had = held_.size();
+    const auto byteAt = [&](std::size_t i) { return i < had ? held_[i] : data[i - had]; };
+    if (had + size < 4 || byteAt(1) != kFrameHeader1)
+        return 0;
+    const auto length = static_cast<std::uint16_t>(byteAt(2) | byteAt(3) << 8);
+    if (!LengthOk(length) || had + size < 4u + length)
+        return 0;
+    const std::size_t take = 4u + length - had;
+    held_.insert(held_.end(), data, data + take);
+    if (!ChecksumOk(held_.data() + 4, length)) {
+        held_.resize(had);
+        return 0;
+    }
+    if (onBody)
+        onBody(held_.data() + 4, length);
+    held_.clear();
+    return take;
 }
 
 } // namespace ql

@@ -156,7 +156,12 @@ bool TCommander::Cmd_Hold() {
 // --- receive path ------------------------------------------------------------
 
 void TCommander::Receive(const std::uint8_t* Data, std::uint32_t Size) {
-    FReceiveBuff.Feed(Data, Size, FDispatch);
+    Receive(Data, Size, ql::FrameReceiver::Clock::now());
+}
+
+void TCommander::Receive(const std::uint8_t* Data, std::uint32_t Size,
+                         ql::FrameReceiver::Clock::time_point arrival) {
+    FReceiveBuff.Feed(Data, Size, arrival, FDispatch);
 }
 
 void TCommander::ResetReceiveState() {

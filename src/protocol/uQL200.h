@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -110,8 +111,14 @@ public:
     // --- receive path (commander's thread) ---
 
     // Feeds one received chunk; every good packet reaches its receiver before
-    // the next frame of the chunk is looked at.
+    // the next frame of the chunk is looked at. The chunk's arrival time is
+    // now, or `arrival` (tests drive the receiver with their own clock).
     void Receive(const std::uint8_t* Data, std::uint32_t Size);
+    void Receive(const std::uint8_t* Data, std::uint32_t Size,
+                 ql::FrameReceiver::Clock::time_point arrival);
+    // Quiet time between two chunks after which a partly received frame is
+    // given up (ql::FrameReceiver::SetIdleGap); off until set.
+    void SetIdleGap(std::chrono::microseconds gap) { FReceiveBuff.SetIdleGap(gap); }
     // Drops a partly received frame; the main window calls it when the bridge
     // disconnects, so a new connection starts clean.
     void ResetReceiveState();

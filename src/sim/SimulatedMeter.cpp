@@ -228,7 +228,7 @@ public:
         s.saveCount = static_cast<std::uint16_t>(saves_.size());
         s.trendCount = static_cast<std::uint16_t>(trends_.size());
         s.commandsReceived = commandsReceived_;
-        s.framesRejected = receiver_.droppedFrames() + receiver_.droppedChunks();
+        s.framesRejected = receiver_.droppedFrames();
         s.outputFramesLost = link_.FramesLost();
         return s;
     }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -251,6 +254,114 @@ TEST_F(ConfigFileTest, UserFolderThatCannotBeCreatedIsReported) {
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains("Config.ini")) << error->toStdString();
     EXPECT_EQ(ReadAll(plainFile), QByteArray("x"));
+}
+
+TEST_F(ConfigFileTest, AnInstalledProgramKeepsItsSettingsInTheUserFolder) {
+    // The real location rule, whoever runs the program (root may write to /usr/bin).
+    const TConfigFile cfg(QStringLiteral("/usr/bin"), userDir());
+    EXPECT_EQ(cfg.WritePath(), QDir(userDir()).filePath("Config.ini"));
+    EXPECT_EQ(cfg.Sibling("Layout.json").WritePath(), QDir(userDir()).filePath("Layout.json"));
+    EXPECT_TRUE(IsSystemProgramFolder("/usr/local/bin"));
+    EXPECT_FALSE(IsSystemProgramFolder(programDir()));
+}
+
+// Things that are no settings file, made where Config.ini should be.
+struct HostileCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+TEST_F(ConfigFileTest, WhatIsNoSmallRegularFileIsNamedLeftAloneAndGivesTheDefaults) {
+    const HostileCase cases[] = {
+        {"a FIFO (reading it would wait for a writer forever)",
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to an endless device",
+         [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }},
+        {"one byte over the size limit",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[Record]\nPoints=1\n");
+             ASSERT_TRUE(f.resize(MaxSettingsFileSize + 1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Config.ini");
+        c.make(path);
+        const QFileInfo before(path);
+        const TConfigFile cfg(dir.path(), userDir(), [](const QString&) { return true; });
+
+        QString warning;
+        EXPECT_EQ(cfg.Load(&warning), TRecordConfig{});
+        EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(path))) << warning.toStdString();
+
+        // Saving would lose what the file holds: refused, with the file's name.
+        const auto error = cfg.Save(TRecordConfig{false, 1, 1, true});
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->contains(QDir::toNativeSeparators(path))) << error->toStdString();
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        if (before.isFile() && !before.isSymLink()) {
+            EXPECT_EQ(after.size(), before.size());
+        }
+    }
+}
+
+TEST_F(ConfigFileTest, AFileOfExactlyTheSizeLimitIsRead) {
+    QByteArray text = "[Record]\nPoints=77\n;";
+    text.append(MaxSettingsFileSize - text.size(), 'x');
+    WriteAll(QDir(programDir()).filePath("Config.ini"), text);
+    QString warning;
+    EXPECT_EQ(writableProgramFolder().Load(&warning).Points, 77);
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+}
+
+// Writes past `limit` bytes fail inside this process (EFBIG), like a full disk:
+// the failure shows only when the buffered bytes are flushed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = FOld;
+        small.rlim_cur = limit;
+        FActive = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    bool Active() const { return FActive; }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+    bool FActive = false;
+};
+
+TEST_F(ConfigFileTest, AWriteThatFailsOnTheFinalFlushKeepsTheOldFileAndSaysWhy) {
+    const QString path = QDir(programDir()).filePath("Config.ini");
+    const QByteArray old = "[Record]\nPoints=9\n";
+    WriteAll(path, old);
+    const TConfigFile cfg = writableProgramFolder();
+    std::optional<QString> error;
+    {
+        const FileSizeLimit limit(old.size() + 4);
+        if (!limit.Active())
+            GTEST_SKIP() << "the file size limit cannot be set here";
+        error = cfg.Save(TRecordConfig{false, 123456, 60, true});
+    }
+    ASSERT_TRUE(error.has_value()) << "a failed write was reported as success";
+    EXPECT_TRUE(error->contains(QDir::toNativeSeparators(path))) << error->toStdString();
+    EXPECT_EQ(ReadAll(path), old);
+    // No half-written temporary file is left beside it.
+    EXPECT_EQ(QDir(programDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "AppFakes.h"
 #include "DockingUtils.h"
 #include "LogJournal.h"
+#include "uBridgeReconnect.h"
 #include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
@@ -20,12 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,7 +132,8 @@ private slots:
             menus << m->text() + ": " + items.join(", ");
         }
         QCOMPARE(menus, QStringList({"&File: &Options, Recent &logs, Open log &folder, , E&xit",
-                                     "&Device: &Connect", "&View: &LCD, &Record, Chart, Setting",
+                                     "&Device: &Connect",
+                                     "&View: &LCD, &Record, Chart, Setting, , Reset layout",
                                      "&Help: User &Manual"}));
 
         struct Expect {
@@ -185,6 +189,9 @@ private slots:
         QTest::newRow("two bridges, sorted, first selected")
             << QStringList{"ZX0002", "AB0001"} << QStringList{"AB0001", "ZX0002"} << true << true
             << "AB0001";
+        QTest::newRow("sorted without regard to case")
+            << QStringList{"b0002", "AB0001", "a0003"} << QStringList{"a0003", "AB0001", "b0002"}
+            << true << true << "a0003";
     }
     void deviceListAndConnectAction() {
         QFETCH(QStringList, serials);
@@ -234,6 +241,38 @@ private slots:
         QVERIFY(!form->frmRecord()->Runing());
     }
 
+    // Bridges that come later reach the list through any notification and
+    // after Disconnect; the bridge in use stays selected.
+    void deviceListFollowsTheBridgesAndKeepsTheOneInUse() {
+        hid->Add("zz9", "/dev/hidraw0");
+        auto form = Make(true); // zz9 and the simulated DEMO0001
+        QCOMPARE(Items(form->cbbDevices), QStringList({"DEMO0001", "zz9"}));
+        form->ActionConnect->trigger();
+        QVERIFY(form->CP21101->Connected());
+
+        hid->Add("AA1", "/dev/hidraw5");
+        form->CP21101->DeviceChange(TDeviceEvent::Arrival, "/dev/hidraw5");
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AA1", "DEMO0001", "zz9"}));
+        QCOMPARE(form->cbbDevices->currentText(), QString("DEMO0001"));
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+
+        hid->Add("ab2", "/dev/hidraw6"); // nobody tells about this one
+        form->ActionConnect->trigger();
+        QVERIFY(!form->CP21101->Connected());
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AA1", "ab2", "DEMO0001", "zz9"}));
+        QCOMPARE(form->cbbDevices->currentText(), QString("DEMO0001"));
+        QCOMPARE(form->CP21101->DeviceName(), QString("DEMO0001"));
+        QVERIFY(dialogs->informations.isEmpty());
+    }
+
+    void pullingOutAnotherHidDeviceSaysNothing() {
+        hid->Add("AB0001", "/dev/hidraw0");
+        auto form = Make(false);
+        form->CP21101->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw9"); // a mouse
+        QVERIFY(dialogs->informations.isEmpty());
+        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
+    }
+
     void failedConnectChangesNothingAndSaysNothing() {
         hid->Add("AB0001", "/dev/hidraw0"); // listed, but it cannot be opened
         auto form = Make(false);
@@ -258,6 +297,7 @@ private slots:
     }
 
     void removalOfTheBridgeInUseTellsTheUserAndRefreshes() {
+        WriteAll(configPath(), "[Connection]\nAutoReconnect=0\n"); // no waiting for it
         hid->Add("AB0001", "/dev/hidraw0");
         auto form = Make(true);
         form->cbbDevices->setCurrentIndex(1);
@@ -270,8 +310,8 @@ private slots:
         QCOMPARE(form->ActionConnect->text(), QString("&Connect"));
         QVERIFY(!form->ActionConnect->isChecked());
         QVERIFY(!form->frmRecord()->Runing());
-        QCOMPARE(Items(form->cbbDevices), QStringList{"AB0001"});
-        QVERIFY(!form->cbbDevices->isVisibleTo(form.get()));
+        // The simulated bridge never really goes: the refreshed list still has it.
+        QCOMPARE(Items(form->cbbDevices), QStringList({"AB0001", "DEMO0001"}));
     }
 
     void removalBeforeAnyConnectionRefreshesTheList() {
@@ -351,25 +391,15 @@ private slots:
         QVERIFY(!form->ActionViewRecord->isChecked());
     }
 
-    void viewActionBringsBackAWindowOfAHiddenHost_data() {
-        QTest::addColumn<int>("zone");
-        QTest::newRow("tab host") << int(TDockAlign::Client);
-        QTest::newRow("conjoin host") << int(TDockAlign::Left);
-    }
-    void viewActionBringsBackAWindowOfAHiddenHost() {
-        QFETCH(int, zone);
+    void viewActionBringsBackAWindowOfAHiddenConjoinHost() {
         auto form = MakeShown(false);
         QVERIFY(form);
         TDockableForm* chart = DockForms[3];
         TDockableForm* lcd = DockForms[0];
         chart->ManualFloat(QRect(100, 100, 500, 300));
-        QWidget* host = DockOnto(chart, lcd, TDockAlign(zone));
-        QVERIFY(host);
-        QVERIFY(lcd->HostTab() || lcd->HostConjoin());
-        if (TTabDockHost* tab = lcd->HostTab())
-            tab->PageControl1()->setCurrentWidget(chart->Frame()); // the LCD page behind
-        else
-            host->hide();
+        QWidget* host = DockOnto(chart, lcd, TDockAlign::Left);
+        QVERIFY(host && lcd->HostConjoin());
+        host->hide();
         QTRY_VERIFY(!lcd->isVisible());
         QVERIFY(!form->ActionViewLCD->isChecked());
 
@@ -377,8 +407,35 @@ private slots:
         QTRY_VERIFY(host->isVisible());
         QTRY_VERIFY(lcd->isVisible());
         QVERIFY(form->ActionViewLCD->isChecked());
-        if (auto* conjoin = lcd->HostConjoin())
-            QCOMPARE(conjoin->Caption(), QString("Chart LCD "));
+        QCOMPARE(lcd->HostConjoin()->Caption(), QString("Chart LCD "));
+    }
+
+    // On a tab host a window whose page is not in front is still shown there:
+    // its action stays checked, and pressing it hides the window.
+    void viewActionOfAWindowBehindAnotherTabHidesIt() {
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        TDockableForm* chart = DockForms[3];
+        TDockableForm* lcd = DockForms[0];
+        chart->ManualFloat(QRect(100, 100, 500, 300));
+        auto* host = qobject_cast<TTabDockHost*>(DockOnto(chart, lcd, TDockAlign::Client));
+        QVERIFY(host && lcd->HostTab() == host);
+        host->PageControl1()->setCurrentWidget(chart->Frame()); // the LCD page behind
+        QTRY_VERIFY(!lcd->isVisible());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewChart->isChecked());
+
+        form->ActionViewLCD->trigger();
+        QVERIFY(lcd->isHidden());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+        QVERIFY(!host->PageControl1()->isTabVisible(host->PageControl1()->indexOf(lcd->Frame())));
+        QVERIFY(form->ActionViewChart->isChecked());
+
+        form->ActionViewLCD->trigger();
+        QTRY_VERIFY(lcd->isVisible());
+        QCOMPARE(host->PageControl1()->currentWidget(), lcd->Frame());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewChart->isChecked());
     }
 
     void resizingReopensTheLeftPanelTo400OnlyWhileItShowsAWindow() {
@@ -423,6 +480,7 @@ private slots:
         // The log journal's settings go to a section of their own.
         QCOMPARE(ReadAll(configPath()),
                  QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"
+                            "[Connection]\nAutoReconnect=1\n"
                             "[Journal]\nEnabled=1\nFolder=\nKeepDays=30\n"));
     }
 
@@ -434,12 +492,16 @@ private slots:
             dlg.edtSamplePoints->setValue(1234);
             dlg.edtSampleRate->setValue(2);
             dlg.ckbRecordSkip->setChecked(true);
+            if (!dlg.ckbAutoReconnect->isChecked()) // on by default
+                return int(QDialog::Rejected);
+            dlg.ckbAutoReconnect->setChecked(false);
             dlg.ckbJournal->setChecked(false);
             dlg.edtJournalDays->setValue(7);
             return int(QDialog::Accepted);
         };
         QVERIFY(form->JournalControl()->Journal()->Enabled());
         form->ActionOptions->trigger();
+        QVERIFY(!form->Reconnect()->Enabled());
         QVERIFY(!form->JournalControl()->Journal()->Enabled());
         QCOMPARE(form->JournalControl()->Config().KeepDays, 7);
         TfrmRecord* r = form->frmRecord();
@@ -449,6 +511,7 @@ private slots:
         QCOMPARE(r->IsSkipRepeat(), true);
         QCOMPARE(ReadAll(configPath()),
                  QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"
+                            "[Connection]\nAutoReconnect=0\n"
                             "[Journal]\nEnabled=0\nFolder=\nKeepDays=7\n"));
     }
 
@@ -472,14 +535,22 @@ private slots:
         QCOMPARE(form->frmRecord()->Rate(), 0);
     }
 
-    void failedSaveTellsWhichFile() {
+    void folderNamedConfigIsNamedAtStartAndSaveFailsWithItsName() {
         QVERIFY(QDir().mkpath(configPath())); // a folder in the file's place
         auto form = Make(false);
-        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
-        form->ActionOptions->trigger();
+        // Start-up: the defaults, and a warning that names what was not read.
         QCOMPARE(dialogs->warnings.size(), 1);
         QVERIFY2(dialogs->warnings.first().contains(QDir::toNativeSeparators(configPath())),
                  qPrintable(dialogs->warnings.first()));
+        QCOMPARE(form->frmRecord()->Record_Points(), 5000);
+
+        dialogs->exec = [](QDialog&) { return int(QDialog::Accepted); };
+        form->ActionOptions->trigger();
+        // The same start-up warning is not repeated; the failed save is reported.
+        QCOMPARE(dialogs->warnings.size(), 2);
+        QVERIFY2(dialogs->warnings.last().contains(QDir::toNativeSeparators(configPath())),
+                 qPrintable(dialogs->warnings.last()));
+        QVERIFY(QFileInfo(configPath()).isDir());
     }
 
     void disconnectDropsAHalfReceivedFrame() {
@@ -498,11 +569,116 @@ private slots:
         QCOMPARE(dialogs->questions.size(), 1);
     }
 
-    void userManualIsTheProgramFoldersPdf() {
-        auto form = Make(false);
-        form->ActionHelpUserManual->trigger();
-        QCOMPARE(dialogs->opened, QStringList{QDir(programDir()).filePath("User Manual.pdf")});
-        QVERIFY(dialogs->warnings.isEmpty()); // a missing file is not reported
+    void userManualIsLookedForNextToTheProgramThenInTheDocFolder() {
+        const QString docDir = dir->filePath("doc");
+        QVERIFY(QDir().mkpath(docDir));
+        TMainForm::Options o;
+        o.ProgramDir = programDir();
+        o.UserConfigDir = dir->filePath("user");
+        o.DocDir = docDir;
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        TMainForm form(std::move(o));
+        const QString besideProgram = QDir(programDir()).filePath("User Manual.pdf");
+        const QString installed = QDir(docDir).filePath("User Manual.pdf");
+
+        // Neither folder has it: the message says where it looked.
+        form.ActionHelpUserManual->trigger();
+        QVERIFY(dialogs->opened.isEmpty());
+        QCOMPARE(dialogs->warnings.size(), 1);
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(programDir())));
+        QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(docDir)));
+
+        WriteAll(installed, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened, QStringList{installed});
+
+        WriteAll(besideProgram, "%PDF-1.4");
+        form.ActionHelpUserManual->trigger();
+        QCOMPARE(dialogs->opened.last(), besideProgram);
+        QCOMPARE(dialogs->warnings.size(), 1);
+    }
+
+    void installedProgramLooksInTheSharedDocFolder() {
+        TMainForm::Options o;
+        o.ProgramDir = QStringLiteral("/usr/bin");
+        o.UserConfigDir = dir->filePath("user");
+        o.Dialogs = dialogs;
+        o.Bridge.hidSystem = hid;
+        o.Bridge.hotPlug = false;
+        o.KeepLayout = false;
+        TMainForm form(std::move(o));
+        QCOMPARE(form.ManualFolders(),
+                 QStringList({QDir::toNativeSeparators("/usr/bin"),
+                              QDir::toNativeSeparators("/usr/share/doc/ql7350s")}));
+    }
+
+    void layoutSurvivesARestartAndResetLayoutGivesTheStartUpOne() {
+        QRect chartRect;
+        {
+            auto form = MakeShown(false);
+            QVERIFY(form);
+            form->resize(1100, 780);
+            const QRect screen = form->screen()->availableGeometry();
+            chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
+            DockForms[3]->ManualFloat(chartRect);
+            chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
+            form->DockArea()->SetLeftWidth(321);           // as the user's splitter drag leaves it
+            form->ActionViewLCD->trigger();                // hidden
+            form->close();
+        }
+        QVERIFY(QFileInfo(QDir(programDir()).filePath("Layout.json")).isFile());
+
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(form->size(), QSize(1100, 780));
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 321);
+        QVERIFY(DockForms[3]->IsFloating());
+        QCOMPARE(DockForms[3]->Frame()->geometry(), chartRect);
+        QVERIFY(DockForms[0]->isHidden());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QVERIFY(!form->ActionViewLCD->isChecked());
+        QVERIFY(form->ActionViewRecord->isChecked());
+
+        form->ActionResetLayout->trigger();
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[2]->HostDockPanel(), form->Panel1());
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[1]->HostDockPanel(), form->LeftDockPanel());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(DockForms[size_t(i)]->isVisible());
+        QVERIFY(DockForms[4]->isHidden() && DockForms[5]->isHidden());
+        QVERIFY(form->ActionViewLCD->isChecked());
+        QTRY_COMPARE(form->LeftDockPanel()->width(), 400);
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    void unusableLayoutFileGivesTheStartUpLayout_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("junk bytes") << QByteArray("\xff\xfe{[junk\x01") << false;
+        QTest::newRow("a JSON list") << QByteArray("[1,2,3]") << false;
+        QTest::newRow("a layout of another version")
+            << QByteArray(R"({"version":9,"windows":{}})") << false;
+        QTest::newRow("a FIFO") << QByteArray() << true;
+    }
+    void unusableLayoutFileGivesTheStartUpLayout() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, warned);
+        const QString path = QDir(programDir()).filePath("Layout.json");
+        if (content.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            WriteAll(path, content);
+        auto form = MakeShown(false);
+        QVERIFY(form);
+        QCOMPARE(DockForms[0]->HostDockPanel(), form->LeftDockPanel());
+        QCOMPARE(DockForms[3]->HostDockPanel(), form->Panel1());
+        QVERIFY(DockForms[0]->isVisible() && DockForms[3]->isVisible());
+        QCOMPARE(dialogs->warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY(dialogs->warnings.first().contains(QDir::toNativeSeparators(path)));
     }
 
     void permissionHintIsShownOnce() {

@@ -265,11 +265,20 @@ TEST_F(LibraryBridge, ReadEndingByTimeOutDeliversWhatCame) {
 
 // --- device notifications -------------------------------------------------
 
-TEST_F(LibraryBridge, BeforeFirstConnectionAnyRemovalCountsAsTheBridges) {
+// Before the first connection only the removal of a listed bridge is one;
+// another HID device going is a mere device change.
+TEST_F(LibraryBridge, BeforeFirstConnectionOnlyABridgesRemovalRaisesRemoval) {
     fake.AddBridge("A", "/dev/hidraw1");
+    fake.AddDevice("M", "046D", "C077", "/dev/hidraw9");
     auto b = Make();
     events->names.clear();
-    b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw9"); // a mouse, say
+    fake.RemoveDevice("/dev/hidraw9");
+    b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw9"); // a mouse
+    EXPECT_THAT(events->names, ElementsAre("DeviceChange"));
+
+    events->names.clear();
+    fake.RemoveDevice("/dev/hidraw1");
+    b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw1");
     EXPECT_THAT(events->names, ElementsAre("Removal", "Disconnect", "Disconnect"));
 }
 
@@ -282,16 +291,36 @@ TEST_F(LibraryBridge, BeforeFirstConnectionArrivalIsRaisedPerListedDevice) {
     EXPECT_THAT(events->names, ElementsAre("Arrival", "Arrival"));
 }
 
-TEST_F(LibraryBridge, ArrivalWhileConnectedAddsNewSerialsWithoutFilteringByIds) {
+TEST_F(LibraryBridge, ArrivalWhileConnectedAddsNewBridgesOnly) {
     fake.AddBridge("B", "/dev/hidraw1");
     auto b = Make();
     ASSERT_TRUE(b->Connect());
-    fake.AddDevice("A", "046D", "C52B", "/dev/hidraw0");
+    fake.AddDevice("A", "046D", "C52B", "/dev/hidraw0"); // no bridge
     fake.AddDevice("B", "10C4", "EA80", "/dev/hidraw5"); // a serial already listed
+    fake.AddDevice("c", "10c4", "ea80", "/dev/hidraw6");
     events->names.clear();
     b->DeviceChange(TDeviceEvent::Arrival, "/dev/hidraw1");
     EXPECT_THAT(events->names, ElementsAre("Arrival"));
-    EXPECT_EQ(b->Devices(), QStringList({"A=/dev/hidraw0", "B=/dev/hidraw1"}));
+    EXPECT_EQ(b->Devices(), QStringList({"B=/dev/hidraw1", "c=/dev/hidraw6"}));
+}
+
+// After the first connection notifications about other paths are device
+// changes, but the list still follows them.
+TEST_F(LibraryBridge, ABridgePluggedInWhileConnectedIsListed) {
+    fake.AddBridge("B", "/dev/hidraw1");
+    auto b = Make();
+    ASSERT_TRUE(b->Connect());
+    events->names.clear();
+    fake.AddBridge("a", "/dev/hidraw3");
+    b->DeviceChange(TDeviceEvent::Arrival, "/dev/hidraw3");
+    EXPECT_THAT(events->names, ElementsAre("DeviceChange"));
+    EXPECT_EQ(b->Devices(), QStringList({"a=/dev/hidraw3", "B=/dev/hidraw1"}));
+
+    fake.RemoveDevice("/dev/hidraw3");
+    b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw3");
+    EXPECT_THAT(events->names, ElementsAre("DeviceChange", "DeviceChange"));
+    EXPECT_EQ(b->Devices(), QStringList({"B=/dev/hidraw1"}));
+    EXPECT_TRUE(b->Connected());
 }
 
 TEST_F(LibraryBridge, PullingOutTheBridgeInUseDisconnects) {
@@ -340,7 +369,7 @@ TEST_F(LibraryBridge, RemovalOfAnUnlistedPathAfterConnectionChangesNothing) {
     b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw1"); // listed: raises
     events->names.clear();
     b->DeviceChange(TDeviceEvent::RemoveComplete, "/dev/hidraw1"); // no longer listed
-    EXPECT_THAT(events->names, IsEmpty());
+    EXPECT_THAT(events->names, ElementsAre("DeviceChange"));
 }
 
 TEST_F(LibraryBridge, ReadPauseWhileDisconnectedHasNoEffect) {

@@ -3,13 +3,14 @@
 
 #include "BridgeEvents.h"
 #include "FakeBridge.h"
-#include "FakeHid.h"
 #include "ReadThread.h"
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <condition_variable>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -20,16 +21,9 @@ class ReadThreadBridge : public ::testing::Test {
 protected:
     void SetUp() override {
         fake.AddBridge("A", "/dev/hidraw1");
-        TCP2110Options options;
-        options.libraryFolder = fake.Folder();
-        options.hotPlug = false;
-        options.hidSystem = std::make_shared<FakeHidSystem>();
-        bridge = std::make_unique<TCP2110>(nullptr, options);
+        bridge = fake.MakeBridge();
         events = std::make_unique<BridgeEvents>(*bridge);
         QCoreApplication::processEvents();
-        bridge->SetReadTimeOuts(50);
-        bridge->SetWriteTimeOuts(100);
-        bridge->SetReadTimeInterval(10);
     }
 
     // Waits, without running the event loop, until the fake has served `n` reads
@@ -150,22 +144,51 @@ TEST_F(ReadThreadBridge, TransmitFromAnotherThreadWhileReading) {
 
 // --- TReadThread on its own ----------------------------------------------
 
-TEST(ReadThread, StopMarksTerminatedWhenAReadOutlastsTheBoundAndStillEnds) {
-    std::atomic<bool> inRead{false};
-    auto slowRead = [&](std::uint8_t*, std::uint32_t, std::uint32_t* got) {
+// A read that outlasts the stop's bound is left to return on its own; the
+// thread then releases the device itself, and only then.
+TEST(ReadThread, StopAbandonsAStuckReadAndTheThreadReleasesTheDeviceAfterIt) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inRead = false, letGo = false;
+    int releases = 0, readsReturned = 0, posts = 0;
+    auto stuckRead = [&](std::uint8_t* buffer, std::uint32_t, std::uint32_t* got) {
+        std::unique_lock lock(mutex);
         inRead = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        *got = 0;
-        return ql::bridge::kHidUartReadTimedOut;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+        ++readsReturned;
+        buffer[0] = 1; // data after the stop: neither posted nor delivered
+        *got = 1;
+        return ql::bridge::kHidUartSuccess;
+    };
+    auto release = [&] {
+        std::lock_guard lock(mutex);
+        releases += readsReturned; // counts only a release after the read returned
+        changed.notify_all();
     };
     ql::bridge::TReadThread thread(
-        slowRead, [] {}, std::chrono::milliseconds(1));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!inRead && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(inRead);
-    thread.Stop({}, std::chrono::milliseconds(50));
-    EXPECT_TRUE(thread.Terminated());
+        stuckRead,
+        [&] {
+            std::lock_guard lock(mutex);
+            ++posts;
+        },
+        std::chrono::milliseconds(1), release);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inRead; }));
+    }
+    int delivered = 0;
+    EXPECT_FALSE(thread.Stop([&](const std::uint8_t*, std::uint32_t) { ++delivered; },
+                             std::chrono::milliseconds(50)));
+    EXPECT_TRUE(thread.Abandoned());
+    std::unique_lock lock(mutex);
+    EXPECT_EQ(releases, 0);
+    letGo = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return releases > 0; }));
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST(ReadThread, StopWithoutAPendingChunkEndsPromptly) {
@@ -176,8 +199,8 @@ TEST(ReadThread, StopWithoutAPendingChunkEndsPromptly) {
     ql::bridge::TReadThread thread(
         idleRead, [] {}, std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    thread.Stop({});
-    EXPECT_FALSE(thread.Terminated());
+    EXPECT_TRUE(thread.Stop({}));
+    EXPECT_FALSE(thread.Abandoned());
 }
 
 TEST(ReadThread, HandOverWaitsForTheMainThreadBeforeReadingAgain) {

@@ -4,13 +4,16 @@
 // "program folder" and steers it through its FakeBridge_* functions. The
 // component under test loads the very same file, so both share its state.
 
+#include "FakeHid.h"
 #include "TestApp.h"
+#include "uCP2110.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,11 +42,29 @@ public:
         Resolve(clearLog_, "FakeBridge_ClearLog");
         Resolve(written_, "FakeBridge_Written");
         Resolve(openHandles_, "FakeBridge_OpenHandles");
+        Resolve(setReadBlock_, "FakeBridge_SetReadBlock");
+        Resolve(releaseReads_, "FakeBridge_ReleaseReads");
+        Resolve(readsInFlight_, "FakeBridge_ReadsInFlight");
+        Resolve(closesDuringRead_, "FakeBridge_ClosesDuringRead");
         reset_();
     }
     ~FakeBridge() { library_.unload(); }
 
     QString Folder() const { return dir_.path(); }
+
+    // A bridge component on this library, without hot-plug watching, read
+    // with the main window's time-outs.
+    std::unique_ptr<TCP2110> MakeBridge() const {
+        TCP2110Options options;
+        options.libraryFolder = Folder();
+        options.hotPlug = false;
+        options.hidSystem = std::make_shared<FakeHidSystem>(); // no real HID, should it be used
+        auto bridge = std::make_unique<TCP2110>(nullptr, options);
+        bridge->SetReadTimeOuts(50);
+        bridge->SetWriteTimeOuts(100);
+        bridge->SetReadTimeInterval(10);
+        return bridge;
+    }
     QString FilePath() const { return dir_.filePath(QStringLiteral("libslabhidtouart.so")); }
 
     void AddDevice(const char* serial, const char* vid, const char* pid, const char* path) {
@@ -62,6 +83,11 @@ public:
     uint32_t ReadsQueued() { return readsQueued_(); }
     int32_t MaxReadsInFlight() { return maxReadsInFlight_(); }
     int32_t OpenHandles() { return openHandles_(); }
+    // Later reads block `ms` (negative: until ReleaseReads), then serve a queued read.
+    void SetReadBlock(int32_t ms) { setReadBlock_(ms); }
+    void ReleaseReads() { releaseReads_(); }
+    int32_t ReadsInFlight() { return readsInFlight_(); }
+    int32_t ClosesDuringRead() { return closesDuringRead_(); }
     void ClearLog() { clearLog_(); }
     std::vector<std::string> Log() {
         std::string text(log_(nullptr, 0) + 1, '\0');
@@ -112,4 +138,8 @@ private:
     void (*clearLog_)() = nullptr;
     uint32_t (*written_)(uint8_t*, uint32_t) = nullptr;
     int32_t (*openHandles_)() = nullptr;
+    void (*setReadBlock_)(int32_t) = nullptr;
+    void (*releaseReads_)() = nullptr;
+    int32_t (*readsInFlight_)() = nullptr;
+    int32_t (*closesDuringRead_)() = nullptr;
 };

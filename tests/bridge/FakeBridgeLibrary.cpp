@@ -28,6 +28,8 @@ struct Device {
 
 struct Handle {
     Device device;
+    int reading = 0;     // reads in progress on this handle
+    bool closed = false; // closed while a read was in progress: freed by that read
 };
 
 struct ScriptedRead {
@@ -45,6 +47,9 @@ struct Fake {
     uint32_t readsServed = 0;
     int readsInFlight = 0;
     int maxReadsInFlight = 0;
+    int32_t readBlockMs = 0;   // reads block this long (negative: until released)
+    uint64_t releaseCount = 0; // a change ends every blocked read
+    int closesDuringRead = 0;
     std::vector<std::string> log;
     std::vector<uint8_t> written;
     std::set<Handle*> handles;
@@ -111,6 +116,8 @@ FAKE_EXPORT void FakeBridge_Reset() {
     f.reads.clear();
     f.readsServed = 0;
     f.maxReadsInFlight = 0;
+    f.readBlockMs = 0;
+    f.closesDuringRead = 0;
     f.log.clear();
     f.written.clear();
 }
@@ -150,6 +157,37 @@ FAKE_EXPORT void FakeBridge_PushRead(int32_t status, const uint8_t* data, uint32
         f.reads.push_back({status, std::vector<uint8_t>(data, data + size)});
     }
     f.readsChanged.notify_all();
+}
+
+// Later reads block `ms` milliseconds whatever their time-out (a negative
+// value: until released), then serve a queued read if there is one.
+FAKE_EXPORT void FakeBridge_SetReadBlock(int32_t ms) {
+    Fake& f = State();
+    std::lock_guard lock(f.mutex);
+    f.readBlockMs = ms;
+}
+
+// Ends every read that is blocked now.
+FAKE_EXPORT void FakeBridge_ReleaseReads() {
+    Fake& f = State();
+    {
+        std::lock_guard lock(f.mutex);
+        ++f.releaseCount;
+    }
+    f.readsChanged.notify_all();
+}
+
+FAKE_EXPORT int32_t FakeBridge_ReadsInFlight() {
+    Fake& f = State();
+    std::lock_guard lock(f.mutex);
+    return f.readsInFlight;
+}
+
+// Closes of a handle whose read had not returned yet.
+FAKE_EXPORT int32_t FakeBridge_ClosesDuringRead() {
+    Fake& f = State();
+    std::lock_guard lock(f.mutex);
+    return f.closesDuringRead;
 }
 
 FAKE_EXPORT uint32_t FakeBridge_ReadsServed() {
@@ -271,7 +309,12 @@ FAKE_EXPORT int32_t HidUart_Close(void* device) {
     const int32_t status = Call(f, "HidUart_Close");
     if (!f.handles.erase(h))
         return ql::bridge::kHidUartInvalidHandle;
-    delete h;
+    if (h->reading > 0) {
+        ++f.closesDuringRead;
+        h->closed = true;
+    } else {
+        delete h;
+    }
     return status;
 }
 
@@ -332,11 +375,23 @@ FAKE_EXPORT int32_t HidUart_Read(void* device, uint8_t* buffer, uint32_t numByte
     Fake& f = State();
     std::unique_lock lock(f.mutex);
     *numBytesRead = 0;
-    if (!f.handles.count(static_cast<Handle*>(device)))
+    auto* h = static_cast<Handle*>(device);
+    if (!f.handles.count(h))
         return ql::bridge::kHidUartInvalidHandle;
     f.maxReadsInFlight = std::max(f.maxReadsInFlight, ++f.readsInFlight);
-    f.readsChanged.wait_for(lock, std::chrono::milliseconds(f.readTimeout),
-                            [&] { return !f.reads.empty(); });
+    ++h->reading;
+    f.readsChanged.notify_all();
+    if (f.readBlockMs != 0) {
+        const uint64_t release = f.releaseCount;
+        const auto released = [&] { return f.releaseCount != release; };
+        if (f.readBlockMs < 0)
+            f.readsChanged.wait(lock, released);
+        else
+            f.readsChanged.wait_for(lock, std::chrono::milliseconds(f.readBlockMs), released);
+    } else {
+        f.readsChanged.wait_for(lock, std::chrono::milliseconds(f.readTimeout),
+                                [&] { return !f.reads.empty(); });
+    }
     int32_t status = ql::bridge::kHidUartReadTimedOut;
     if (!f.reads.empty()) {
         ScriptedRead r = std::move(f.reads.front());
@@ -351,6 +406,9 @@ FAKE_EXPORT int32_t HidUart_Read(void* device, uint8_t* buffer, uint32_t numByte
             ++f.readsServed;
     }
     --f.readsInFlight;
+    if (--h->reading == 0 && h->closed)
+        delete h;
+    f.readsChanged.notify_all();
     return status;
 }
 #endif

@@ -69,7 +69,7 @@ private slots:
     void panelOpensOnDropAndCollapsesWithLastVisibleWindow();
     void bottomPanelOpensToAThird();
     void startUpPlacementKeepsTheTopWindowsHeight();
-    void resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow();
+    void resizeRuleOpensLeftPanelOnlyWhileItShowsAWindowAndKeepsTheDraggedWidth();
     void leftPanelPreviewIsAThirdOfTheMainWindow();
     void windowOverAnotherInAPanelDocksBesideIt();
     void dragByCaptionBarWithMouseEndToEnd();
@@ -420,7 +420,7 @@ void DockingTest::startUpPlacementKeepsTheTopWindowsHeight() {
     QCOMPARE(chart->Frame()->height(), main.area->Panel1()->height() - 140 - 4);
 }
 
-void DockingTest::resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow() {
+void DockingTest::resizeRuleOpensLeftPanelOnlyWhileItShowsAWindowAndKeepsTheDraggedWidth() {
     MainWindow main;
     TDockArea* area = main.area;
     // Empty and collapsed: stays collapsed.
@@ -445,8 +445,18 @@ void DockingTest::resizeRuleOpensLeftPanelOnlyWhileItShowsAWindow() {
                         splitter->mapFromGlobal(grab - QPoint(100, 0)));
     QCOMPARE(area->LeftWidth(), 300);
     QCOMPARE(splitter->geometry().left(), 300);
+    QCOMPARE(area->UserLeftWidth(), 300);
+    // The dragged width survives resizing...
     main.window.resize(1150, 700);
-    QTRY_COMPARE(area->LeftWidth(), 400);
+    QTRY_COMPARE(main.area->width(), 1150);
+    QCOMPARE(area->LeftWidth(), 300);
+    // ...except where the central panel would lose its minimum, and comes back after.
+    main.window.resize(450, 700);
+    QTRY_COMPARE(main.area->width(), 450);
+    QCOMPARE(area->LeftWidth(), 450 - TSplitterBar::Thickness - TDockArea::MinCentralWidth);
+    QCOMPARE(area->Panel1()->width(), TDockArea::MinCentralWidth);
+    main.window.resize(1150, 700);
+    QTRY_COMPARE(area->LeftWidth(), 300);
 
     // Its only window hidden: the panel is left as it is.
     form->close();
