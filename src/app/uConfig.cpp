@@ -439,11 +439,12 @@ std::optional<QString> TConfigFile::Save(const TRecordConfig& config, bool autoR
 
 std::optional<QString> TConfigFile::SaveBytes(const QByteArray& bytes) const {
     return WriteSettingsFile(WritePath(), bytes);
+}
 
-    TJournalConfig TConfigFile::LoadJournal() const {
-        return ReadJournalConfig(LoadText());
-    }
+TJournalConfig TConfigFile::LoadJournal() const {
+    return ReadJournalConfig(LoadText());
+}
 
-    std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
-        return Edit([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
-    }
+std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
+    return Edit([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
+}

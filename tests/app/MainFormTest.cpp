@@ -575,6 +575,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = programDir();
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.DocDir = docDir;
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
@@ -604,6 +605,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = QStringLiteral("/usr/bin");
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
         o.Bridge.hotPlug = false;
