@@ -112,6 +112,15 @@ QStringList journalNames(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
 }
 
+// A file where a folder should be: the journal's folder below it cannot be
+// made, even by root.
+QString makeBlocker(const QTemporaryDir& dir) {
+    const QString blocker = dir.filePath(QStringLiteral("blocked"));
+    QFile f(blocker);
+    f.open(QIODevice::WriteOnly);
+    return blocker;
+}
+
 // What the journal told, in order.
 struct Events {
     explicit Events(LogJournal& j) {
@@ -304,13 +313,8 @@ TEST(LogJournal, FullDiskIsReportedOnceAndTheJournalCatchesUpWhenItHasRoom) {
 TEST(LogJournal, LongTroubleKeepsMemoryBoundedAndCountsTheRowsLeftOut) {
     ensureApp();
     QTemporaryDir dir;
-    // A file where the folder should be: it cannot be made.
-    const QString blocker = dir.filePath(QStringLiteral("blocked"));
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    const QString folder = blocker + QStringLiteral("/logs");
-    LogJournal journal(folder);
+    const QString blocker = makeBlocker(dir);
+    LogJournal journal(blocker + QStringLiteral("/logs"));
     Events events(journal);
     int rows = 0;
     while (journal.HeldBytes() < LogJournal::MemoryLimit - 200)
@@ -334,10 +338,7 @@ TEST(LogJournal, LongTroubleKeepsMemoryBoundedAndCountsTheRowsLeftOut) {
 TEST(LogJournal, JournalsTheOldFolderNeverTookGoToTheNewOne) {
     ensureApp();
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("blocked"));
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const QString blocker = makeBlocker(dir);
     LogJournal journal(blocker + QStringLiteral("/logs"));
     Events events(journal);
     for (int i = 1; i <= 10; ++i)
