@@ -211,6 +211,10 @@ private slots:
         none.control->FillRecentMenu(&empty);
         QCOMPARE(empty.actions().size(), 1);
         QVERIFY(!empty.actions().first()->isEnabled());
+        // The folder is made for the desktop to show, even before any journal.
+        none.control->OpenLogFolder();
+        QCOMPARE(none.dialogs.opened, QStringList{none.folder()});
+        QVERIFY(QFileInfo(none.folder()).isDir());
     }
 
     void diskTroubleIsToldOnceAndTheReturnIsSaid() {
