@@ -86,6 +86,7 @@ int Screenshots(const QString& outDir) {
     options.ProgramDir = home.path();
     options.UserConfigDir = home.path();
     options.KeepLayout = false;
+    options.DataDir = home.path();
     options.Dialogs = std::make_shared<SilentDialogs>();
     options.Bridge.simulatedBridge = true;
     options.Bridge.hotPlug = false;

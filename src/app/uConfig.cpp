@@ -23,6 +23,10 @@ const QByteArray kIsSkipRepeat = "IsSkipRepeat";
 const QByteArray kChartSection = "Chart";
 const QByteArray kFitToData = "FitToData";
 const QByteArray kTimeAxis = "TimeAxis";
+const QByteArray kJournalSection = "Journal";
+const QByteArray kEnabled = "Enabled";
+const QByteArray kFolder = "Folder";
+const QByteArray kKeepDays = "KeepDays";
 const QByteArray kConnectionSection = "Connection";
 const QByteArray kAutoReconnect = "AutoReconnect";
 
@@ -219,6 +223,28 @@ void WriteChartConfig(TIniText& ini, const TChartConfig& config) {
     ini.SetValue(kChartSection, kTimeAxis, config.TimeAxis ? "1" : "0");
 }
 
+TJournalConfig ReadJournalConfig(const TIniText& ini) {
+    const TJournalConfig defaults;
+    TJournalConfig c;
+    auto number = [&](const QByteArray& key) -> std::optional<qint32> {
+        const auto raw = ini.Value(kJournalSection, key);
+        return raw ? ParseWholeNumber(*raw) : std::nullopt;
+    };
+    c.Enabled = number(kEnabled).value_or(defaults.Enabled ? 1 : 0) != 0;
+    if (const auto folder = ini.Value(kJournalSection, kFolder))
+        c.Folder = QString::fromUtf8(*folder);
+    // A negative count of days means nothing: the default applies.
+    const qint32 days = number(kKeepDays).value_or(defaults.KeepDays);
+    c.KeepDays = days < 0 ? defaults.KeepDays : days;
+    return c;
+}
+
+void WriteJournalConfig(TIniText& ini, const TJournalConfig& config) {
+    ini.SetValue(kJournalSection, kEnabled, config.Enabled ? "1" : "0");
+    ini.SetValue(kJournalSection, kFolder, config.Folder.toUtf8());
+    ini.SetValue(kJournalSection, kKeepDays, Number(config.KeepDays));
+}
+
 namespace {
 
 QString Tr(const char* text) {
@@ -413,4 +439,12 @@ std::optional<QString> TConfigFile::Save(const TRecordConfig& config, bool autoR
 
 std::optional<QString> TConfigFile::SaveBytes(const QByteArray& bytes) const {
     return WriteSettingsFile(WritePath(), bytes);
+}
+
+TJournalConfig TConfigFile::LoadJournal() const {
+    return ReadJournalConfig(LoadText());
+}
+
+std::optional<QString> TConfigFile::SaveJournal(const TJournalConfig& config) const {
+    return Edit([&config](TIniText& ini) { WriteJournalConfig(ini, config); });
 }

@@ -68,6 +68,20 @@ void WriteRecordConfig(TIniText& ini, const TRecordConfig& config);
 TChartConfig ReadChartConfig(const TIniText& ini);
 void WriteChartConfig(TIniText& ini, const TChartConfig& config);
 
+// The log journal's settings, section "Journal": on or off, the folder (empty
+// means the program's data folder) and how many days closed journals are kept
+// (0 keeps them for ever).
+struct TJournalConfig {
+    bool Enabled = true;
+    QString Folder;
+    qint32 KeepDays = 30;
+
+    friend bool operator==(const TJournalConfig&, const TJournalConfig&) = default;
+};
+
+TJournalConfig ReadJournalConfig(const TIniText& ini);
+void WriteJournalConfig(TIniText& ini, const TJournalConfig& config);
+
 // Settings files are small. Anything bigger, or anything that is not a regular
 // file (a FIFO would block, /dev/zero would never end), is not read.
 inline constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
@@ -140,6 +154,9 @@ public:
     std::optional<QString> SaveChart(const TChartConfig& config) const;
     // Replaces the whole file (for files the program alone writes).
     std::optional<QString> SaveBytes(const QByteArray& bytes) const;
+    // The same for the journal's section.
+    TJournalConfig LoadJournal() const;
+    std::optional<QString> SaveJournal(const TJournalConfig& config) const;
 
 private:
     QString ProgramFile() const;

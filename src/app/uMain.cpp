@@ -11,6 +11,7 @@
 #include "uCP2110.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
+#include "uJournalControl.h"
 #include "uQL200.h"
 #include "uStatusBar.h"
 #include "uTabHost.h"
@@ -39,6 +40,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <exception>
@@ -163,6 +165,12 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         std::chrono::milliseconds(CP21101->ReadTimeOuts() + CP21101->ReadTimeInterval())));
     CreateToolWindows();
     CreateStatusBar();
+    FJournalControl = new TJournalControl(
+        FfrmRecord, *FDialogs, this,
+        options.DataDir.isEmpty() ? TJournalControl::ApplicationDataDir() : options.DataDir, this);
+    connect(
+        FJournalControl, &TJournalControl::StatusMessage, this,
+        [this](const QString& text, int timeoutMs) { StatusBar1->showMessage(text, timeoutMs); });
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
@@ -174,6 +182,8 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         if (const auto error = FConfig.SaveChart({FfrmChart->FitToData(), FfrmChart->TimeAxis()}))
             FDialogs->Warning(this, *error);
     });
+    // Asked once the window is up, not in the middle of building it.
+    QTimer::singleShot(0, FJournalControl, &TJournalControl::StartUp);
     if (FKeepLayout)
         RestoreLayout();
 
@@ -191,6 +201,8 @@ TMainForm::~TMainForm() {
     const std::array<QPointer<TDockableForm>, DockFormCount> mine = {
         FfrmTrend.data(), FfrmSave.data(), FfrmSetting.data(),
         FfrmChart.data(), FfrmLCD.data(),  FfrmRecord.data()};
+    // The journal goes first: it is closed and complete before the table goes.
+    delete FJournalControl;
     for (const auto& form : mine)
         delete form.data();
 }
@@ -249,6 +261,8 @@ void TMainForm::CreateActions() {
                          ActionIcon(this, "preferences-system", QStyle::SP_FileDialogInfoView));
     ActionHelpUserManual = make(QStringLiteral("User &Manual"), "Help", 0,
                                 ActionIcon(this, "help-contents", QStyle::SP_DialogHelpButton));
+    ActionOpenLogFolder = make(QStringLiteral("Open log &folder"), "File", 0,
+                               ActionIcon(this, "folder-open", QStyle::SP_DirOpenIcon));
     ActionResetLayout = make(QStringLiteral("Reset layout"), "View", 0,
                              ActionIcon(this, "view-restore", QStyle::SP_BrowserReload));
     connect(ActionResetLayout, &QAction::triggered, this, &TMainForm::ActionResetLayoutExecute);
@@ -261,6 +275,8 @@ void TMainForm::CreateActions() {
     connect(ActionExit, &QAction::triggered, this, &TMainForm::ActionExitExecute);
     connect(ActionConnect, &QAction::triggered, this, &TMainForm::ActionConnectExecute);
     connect(ActionOptions, &QAction::triggered, this, &TMainForm::ActionOptionsExecute);
+    connect(ActionOpenLogFolder, &QAction::triggered, this,
+            [this] { FJournalControl->OpenLogFolder(); });
     connect(ActionHelpUserManual, &QAction::triggered, this,
             &TMainForm::ActionHelpUserManualExecute);
 }
@@ -268,6 +284,12 @@ void TMainForm::CreateActions() {
 void TMainForm::CreateMenusAndToolBar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(ActionOptions);
+    miRecentLogs = file->addMenu(QStringLiteral("Recent &logs"));
+    miRecentLogs->setObjectName(QStringLiteral("miRecentLogs"));
+    connect(miRecentLogs, &QMenu::aboutToShow, this,
+            [this] { FJournalControl->FillRecentMenu(miRecentLogs); });
+    file->addAction(ActionOpenLogFolder);
+    file->addSeparator();
     file->addAction(ActionExit);
     QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
     device->addAction(ActionConnect);
@@ -516,6 +538,9 @@ void TMainForm::ActionConnectExecute() {
         statusBar()->clearMessage();
     }
     if (!CP21101->Connected()) {
+        // A connection the user starts logs into a journal of its own; one
+        // restored by itself goes on in the same.
+        FJournalControl->NewConnection();
         // The bridge reports a platform failure (no read thread) by throwing;
         // out of a slot that would end the program, so the user is told instead.
         try {
@@ -526,6 +551,7 @@ void TMainForm::ActionConnectExecute() {
     } else {
         FCommander->CMD_GetData(true);
         CP21101->Disconnect();
+        FJournalControl->ConnectionEnded();
     }
     ActionConnectUpdate();
 }
@@ -665,6 +691,7 @@ void TMainForm::LoadConfig() {
     FfrmRecord->SetRecord_Points(c.Points);
     FfrmRecord->SetRate(c.Rate);
     FfrmRecord->SetIsSkipRepeat(c.IsSkipRepeat);
+    FJournalControl->Apply(FConfig.LoadJournal());
     ShowRowLimit();
     SetAutoReconnect(FConfig.LoadAutoReconnect());
 }
@@ -700,6 +727,7 @@ void TMainForm::ActionOptionsExecute() {
     c.Rate = FfrmRecord->Rate();
     c.IsSkipRepeat = FfrmRecord->IsSkipRepeat();
     dlg.SetConfig(c);
+    dlg.SetJournalConfig(FJournalControl->Config(), FJournalControl->DefaultFolder());
     dlg.SetAutoReconnect(FReconnect->Enabled());
     if (FDialogs->Exec(dlg) != QDialog::Accepted)
         return;
@@ -710,7 +738,12 @@ void TMainForm::ActionOptionsExecute() {
     FfrmRecord->SetIsSkipRepeat(chosen.IsSkipRepeat);
     ShowRowLimit();
     SetAutoReconnect(dlg.AutoReconnect());
-    SaveConfig();
+    FJournalControl->Apply(dlg.JournalConfig());
+    // One warning is enough when the file cannot be written.
+    if (SaveConfig()) {
+        if (const auto error = FConfig.SaveJournal(dlg.JournalConfig()))
+            FDialogs->Warning(this, *error);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -718,6 +751,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // command while disconnected simply fails at the bridge.
     FCommander->CMD_GetData(true);
     CP21101->Disconnect();
+    FJournalControl->ConnectionEnded();
     if (FKeepLayout)
         SaveLayout();
     QMainWindow::closeEvent(event);

@@ -15,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QToolBar;
 class TBridgeReconnect;
 class TCommander;
@@ -22,6 +23,7 @@ class TDockArea;
 class TDockPanel;
 class TDockableForm;
 class TMainStatusBar;
+class TJournalControl;
 class TUserDialogs;
 class TfrmChart;
 class TfrmLCD;
@@ -64,6 +66,9 @@ struct TMainFormOptions {
     // With the simulated bridge and no Bridge.meterFactory: the meter behind
     // it, worked from the Device menu's front panel; empty means a new one.
     std::shared_ptr<ql::sim::SimulatedMeter> SimulatedMeter;
+    // The program's data folder (log journals in its "logs" folder); empty
+    // means the per-user data folder.
+    QString DataDir;
 };
 
 class TMainForm : public QMainWindow {
@@ -118,6 +123,9 @@ public:
     QAction* ActionSimMeter = nullptr;
     TfrmSimMeter* frmSimMeter() const;
     QAction* ActionResetLayout = nullptr;
+    QAction* ActionOpenLogFolder = nullptr;
+    QMenu* miRecentLogs = nullptr;
+    TJournalControl* JournalControl() const { return FJournalControl; }
 
     // Full path of the configuration file that SaveConfig writes.
     QString FSetting;
@@ -180,6 +188,7 @@ private:
     TDockArea* FDockArea = nullptr;
     QToolBar* FDeviceBar = nullptr;
     TBridgeReconnect* FReconnect = nullptr;
+    TJournalControl* FJournalControl = nullptr;
 
     QPointer<TfrmLCD> FfrmLCD;
     QPointer<TfrmRecord> FfrmRecord;

@@ -4,6 +4,7 @@
 // boxes and modal dialogs, so tests can script them.
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -21,6 +22,15 @@ public:
     virtual int Exec(QDialog& dialog) = 0;
     // Opens a document with the desktop's viewer; failures are not reported.
     virtual void OpenDocument(const QString& path) = 0;
+    // A question with the given buttons, the first one the default; the
+    // index of the button chosen, or -1 when the box was closed without one
+    // (which a stand-in without answers also gives).
+    virtual int Choose(QWidget* parent, const QString& text, const QStringList& buttons) {
+        Q_UNUSED(parent);
+        Q_UNUSED(text);
+        Q_UNUSED(buttons);
+        return -1;
+    }
 };
 
 // The real boxes and dialogs.
@@ -31,4 +41,5 @@ public:
     void Warning(QWidget* parent, const QString& text) override;
     int Exec(QDialog& dialog) override;
     void OpenDocument(const QString& path) override;
+    int Choose(QWidget* parent, const QString& text, const QStringList& buttons) override;
 };

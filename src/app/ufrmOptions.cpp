@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -61,6 +63,34 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     grid->setColumnStretch(4, 1);
     grid->setHorizontalSpacing(12);
 
+    gbJournal = new QGroupBox(tr(" Log journal "), this);
+    gbJournal->setObjectName(QStringLiteral("gbJournal"));
+    ckbJournal = new QCheckBox(tr("Keep every recorded reading in a log on disk"), gbJournal);
+    ckbJournal->setObjectName(QStringLiteral("ckbJournal"));
+    ckbJournal->setAccessibleName(tr("Log journal on"));
+    edtJournalFolder = new QLineEdit(gbJournal);
+    edtJournalFolder->setObjectName(QStringLiteral("edtJournalFolder"));
+    edtJournalFolder->setAccessibleName(tr("Log journal folder"));
+    btnJournalFolder = new QPushButton(tr("Browse..."), gbJournal);
+    btnJournalFolder->setObjectName(QStringLiteral("btnJournalFolder"));
+    btnJournalFolder->setAccessibleName(tr("Choose the log journal folder"));
+    edtJournalDays = NumberEdit(gbJournal, "edtJournalDays", 36500);
+    edtJournalDays->setAccessibleName(tr("Days the log journals are kept"));
+    edtJournalDays->setSpecialValueText(tr("for ever"));
+    edtJournalDays->setValue(30);
+    auto* journal = new QGridLayout(gbJournal);
+    journal->addWidget(ckbJournal, 0, 0, 1, 4);
+    journal->addWidget(new QLabel(tr("Folder"), gbJournal), 1, 0, Qt::AlignRight);
+    journal->addWidget(edtJournalFolder, 1, 1, 1, 2);
+    journal->addWidget(btnJournalFolder, 1, 3);
+    journal->addWidget(new QLabel(tr("Keep logs"), gbJournal), 2, 0, Qt::AlignRight);
+    journal->addWidget(edtJournalDays, 2, 1);
+    journal->addWidget(new QLabel(tr("days"), gbJournal), 2, 2);
+    journal->setColumnStretch(2, 1);
+    journal->setHorizontalSpacing(12);
+    ckbJournal->setChecked(true);
+    connect(ckbJournal, &QCheckBox::toggled, this, &TfrmOptions::ckbJournalClick);
+    connect(btnJournalFolder, &QPushButton::clicked, this, &TfrmOptions::btnJournalFolderClick);
     auto* connection = new QGroupBox(tr(" Connection "), this);
     connection->setObjectName(QStringLiteral("GroupBoxConnection"));
     ckbAutoReconnect =
@@ -78,6 +108,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
+    layout->addWidget(gbJournal);
     layout->addWidget(connection);
     layout->addWidget(buttons);
 
@@ -109,6 +140,41 @@ TRecordConfig TfrmOptions::Config() const {
     c.IsInfinite = ckbSamplePointsInfinite->isChecked();
     c.Rate = edtSampleRate->value();
     c.IsSkipRepeat = ckbRecordSkip->isChecked();
+    return c;
+}
+
+void TfrmOptions::ckbJournalClick() {
+    const bool on = ckbJournal->isChecked();
+    for (QWidget* w :
+         {static_cast<QWidget*>(edtJournalFolder), static_cast<QWidget*>(btnJournalFolder),
+          static_cast<QWidget*>(edtJournalDays)})
+        w->setEnabled(on);
+}
+
+void TfrmOptions::btnJournalFolderClick() {
+    const QString start = edtJournalFolder->text().isEmpty() ? edtJournalFolder->placeholderText()
+                                                             : edtJournalFolder->text();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, tr("Folder of the log journals"), start);
+    if (!chosen.isEmpty())
+        edtJournalFolder->setText(chosen);
+}
+
+void TfrmOptions::SetJournalConfig(const TJournalConfig& config, const QString& defaultFolder) {
+    ckbJournal->setChecked(config.Enabled);
+    edtJournalFolder->setPlaceholderText(defaultFolder);
+    edtJournalFolder->setText(config.Folder);
+    edtJournalDays->setValue(config.KeepDays);
+    ckbJournalClick();
+}
+
+TJournalConfig TfrmOptions::JournalConfig() const {
+    TJournalConfig c;
+    c.Enabled = ckbJournal->isChecked();
+    // The default folder is kept as empty, so it follows the data folder.
+    const QString folder = edtJournalFolder->text().trimmed();
+    c.Folder = folder == edtJournalFolder->placeholderText() ? QString() : folder;
+    c.KeepDays = edtJournalDays->value();
     return c;
 }
 

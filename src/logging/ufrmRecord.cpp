@@ -333,6 +333,7 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
     FModel->append(row);
 
     if (!FIsSave) {
+        emit RowRecorded(row);
         // The chart marks changes of range and modes at the point they come with.
         if (FChart)
             FChart->NoteReading(m, row.mainUnit);
@@ -492,6 +493,7 @@ void TfrmRecord::ClearChart() {
 void TfrmRecord::ClearRecords() {
     FModel->clear();
     ClearChart();
+    emit TableEmptied();
 }
 
 void TfrmRecord::btnClearClick() {

@@ -115,6 +115,10 @@ public:
     // Load: appends a record file's rows; the chart restarts with them. The
     // rows come in on the event loop: Loader() runs until it is done.
     void btnLoadClick();
+    // Load without the dialog: appends the rows of record file `name`. False
+    // when a load is running already or the file cannot be opened (the user
+    // was told).
+    bool LoadFile(const QString& name);
     // Print: the report in a print preview.
     void btnPrintClick();
     // Export PDF: the report as a PDF file.
@@ -129,6 +133,11 @@ signals:
     // The grid keeps the newest row in view (true) or the user paused that
     // by scrolling up or choosing a row (false).
     void FollowingChanged(bool following);
+    // A live reading became a row (loaded rows are not announced).
+    void RowRecorded(const RecordRow& row);
+    // The table was emptied (Clear, a new function); rows that follow start
+    // anew.
+    void TableEmptied();
 
 protected:
     // The message boxes in use (the Qt ones unless others were set).

@@ -67,13 +67,18 @@ void TfrmRecord::btnLoadClick() {
         return;
     const QString name = FFileDialogs->OpenFileName(
         this, QStringLiteral("Excel data files (*.xls);;notepad data files (*.txt)"));
-    if (name.isEmpty())
-        return;
+    if (!name.isEmpty())
+        LoadFile(name);
+}
+
+bool TfrmRecord::LoadFile(const QString& name) {
+    if (FLoader)
+        return false;
     auto reader = std::make_unique<RecordFileReader>(RecordFileFormat::FromLocale(Locale()));
     if (!reader->Open(name)) {
         // Nothing was read: table and chart stay as they are.
         FBoxes->Information(this, withReason(kNotLoaded, reader->Error()));
-        return;
+        return false;
     }
     // The chart restarts with the loaded rows; the table keeps its rows.
     ClearChart();
@@ -85,6 +90,7 @@ void TfrmRecord::btnLoadClick() {
                 LoadFinished(int(outcome), error);
             });
     FLoader->Start();
+    return true;
 }
 
 void TfrmRecord::LoadFinished(int outcome, const QString& error) {

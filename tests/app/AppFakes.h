@@ -71,6 +71,9 @@ public:
     QStringList opened;
     QStringList questions;
     bool answerYes = false;
+    // Answers a question with buttons by the index of one; -1 closes it.
+    QList<int> choices;
+    QStringList choiceQuestions;
 
     void Information(QWidget*, const QString& text) override { informations << text; }
     void Warning(QWidget*, const QString& text) override { warnings << text; }
@@ -83,6 +86,10 @@ public:
         return exec(dialog);
     }
     void OpenDocument(const QString& path) override { opened << path; }
+    int Choose(QWidget*, const QString& text, const QStringList& buttons) override {
+        choiceQuestions << text + u'|' + buttons.join(u'/');
+        return choices.isEmpty() ? -1 : choices.takeFirst();
+    }
 };
 
 // The simulated meter, with every byte it sends kept for the test.

@@ -365,3 +365,39 @@ TEST_F(ConfigFileTest, AWriteThatFailsOnTheFinalFlushKeepsTheOldFileAndSaysWhy) 
 }
 
 } // namespace
+
+TEST(JournalConfig, ReadsItsOwnSectionWithDefaults) {
+    const struct {
+        const char* name;
+        const char* file;
+        TJournalConfig expected;
+    } cases[] = {
+        {"no section: on, the data folder, 30 days", "[Record]\nPoints=7\n", {true, {}, 30}},
+        {"all three keys",
+         "[Journal]\nEnabled=0\nFolder=/mnt/logs dir\nKeepDays=0\n",
+         {false, "/mnt/logs dir", 0}},
+        {"bad numbers give the defaults", "[journal]\nenabled=x\nKeepDays=-3\n", {true, {}, 30}},
+        {"keys of [Record] do not count", "[Record]\nEnabled=0\nKeepDays=5\n", {true, {}, 30}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadJournalConfig(TIniText(c.file)), c.expected) << c.name;
+}
+
+TEST(JournalConfig, SavingItLeavesTheRecordSectionAsItWas) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("Config.ini");
+    const QByteArray before = "[Record]\r\nPoints=17\r\nRate=2\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const TConfigFile file(dir.path(), QString());
+    const TJournalConfig journal{false, QStringLiteral("/srv/logs"), 7};
+    ASSERT_EQ(file.SaveJournal(journal), std::nullopt);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before + "[Journal]\r\nEnabled=0\r\nFolder=/srv/logs\r\nKeepDays=7\r\n");
+    EXPECT_EQ(file.LoadJournal(), journal);
+    EXPECT_EQ(file.Load().Points, 17);
+}

@@ -47,6 +47,7 @@ void DrivingEndToEndTest::theSettingWindowDrivesTheMeterAndTheLcdPanelFollows() 
     TMainForm::Options o;
     o.ProgramDir = dir.path();
     o.UserConfigDir = dir.filePath("user");
+    o.DataDir = dir.filePath("data");
     o.Dialogs = dialogs;
     o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
     o.Bridge.hotPlug = false;

@@ -2,10 +2,12 @@
 
 #include "AppFakes.h"
 #include "DockingUtils.h"
+#include "LogJournal.h"
 #include "uBridgeReconnect.h"
 #include "uConjoinHost.h"
 #include "uDockForm.h"
 #include "uDockSite.h"
+#include "uJournalControl.h"
 #include "uMain.h"
 #include "uQL200.h"
 #include "uTabHost.h"
@@ -73,6 +75,7 @@ class MainFormTest : public QObject {
         TMainForm::Options o;
         o.ProgramDir = programDir();
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
         o.Bridge.hotPlug = false;
@@ -128,7 +131,8 @@ private slots:
                 items << a->text();
             menus << m->text() + ": " + items.join(", ");
         }
-        QCOMPARE(menus, QStringList({"&File: &Options, E&xit", "&Device: &Connect",
+        QCOMPARE(menus, QStringList({"&File: &Options, Recent &logs, Open log &folder, , E&xit",
+                                     "&Device: &Connect",
                                      "&View: &LCD, &Record, Chart, Setting, , Reset layout",
                                      "&Help: User &Manual"}));
 
@@ -473,9 +477,11 @@ private slots:
         };
         form->ActionOptions->trigger();
         QCOMPARE(dialogs->execCount, 1);
+        // The log journal's settings go to a section of their own.
         QCOMPARE(ReadAll(configPath()),
                  QByteArray("[Record]\nIsInfinite=1\nPoints=5000\nRate=0\nIsSkipRepeat=0\n"
-                            "[Connection]\nAutoReconnect=1\n"));
+                            "[Connection]\nAutoReconnect=1\n"
+                            "[Journal]\nEnabled=1\nFolder=\nKeepDays=30\n"));
     }
 
     void optionsOkStoresTheDialogsValues() {
@@ -489,10 +495,15 @@ private slots:
             if (!dlg.ckbAutoReconnect->isChecked()) // on by default
                 return int(QDialog::Rejected);
             dlg.ckbAutoReconnect->setChecked(false);
+            dlg.ckbJournal->setChecked(false);
+            dlg.edtJournalDays->setValue(7);
             return int(QDialog::Accepted);
         };
+        QVERIFY(form->JournalControl()->Journal()->Enabled());
         form->ActionOptions->trigger();
         QVERIFY(!form->Reconnect()->Enabled());
+        QVERIFY(!form->JournalControl()->Journal()->Enabled());
+        QCOMPARE(form->JournalControl()->Config().KeepDays, 7);
         TfrmRecord* r = form->frmRecord();
         QCOMPARE(r->Record_IsInfinite(), false);
         QCOMPARE(r->Record_Points(), 1234);
@@ -500,7 +511,8 @@ private slots:
         QCOMPARE(r->IsSkipRepeat(), true);
         QCOMPARE(ReadAll(configPath()),
                  QByteArray("[Record]\nIsInfinite=0\nPoints=1234\nRate=2\nIsSkipRepeat=1\n"
-                            "[Connection]\nAutoReconnect=0\n"));
+                            "[Connection]\nAutoReconnect=0\n"
+                            "[Journal]\nEnabled=0\nFolder=\nKeepDays=7\n"));
     }
 
     void cancelKeepsTheFileButRereadsIt() {
@@ -563,6 +575,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = programDir();
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.DocDir = docDir;
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
@@ -592,6 +605,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = QStringLiteral("/usr/bin");
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.Dialogs = dialogs;
         o.Bridge.hidSystem = hid;
         o.Bridge.hotPlug = false;
@@ -612,7 +626,7 @@ private slots:
             chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
             DockForms[3]->ManualFloat(chartRect);
             chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
-            form->DockArea()->SetLeftWidth(321); // as the user's splitter drag leaves it
+            form->DockArea()->SetLeftWidth(321);           // as the user's splitter drag leaves it
             form->ActionViewLCD->trigger();                // hidden
             form->close();
         }

@@ -59,6 +59,7 @@ std::unique_ptr<TMainForm> MakeForm(const QTemporaryDir& dir,
     TMainForm::Options o;
     o.ProgramDir = dir.path();
     o.UserConfigDir = dir.filePath("user");
+    o.DataDir = dir.filePath("data");
     o.Dialogs = std::move(dialogs);
     o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
     o.Bridge.hotPlug = false;

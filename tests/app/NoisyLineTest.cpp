@@ -40,6 +40,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = dir.path();
         o.UserConfigDir = dir.filePath("user");
+        o.DataDir = dir.filePath("data");
         o.Dialogs = std::make_shared<ScriptedDialogs>();
         o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
         o.Bridge.hotPlug = false;

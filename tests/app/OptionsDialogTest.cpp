@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -65,6 +67,34 @@ private slots:
         TfrmOptions dlg;
         dlg.SetConfig(TRecordConfig{false, 20000, 0, false});
         QCOMPARE(dlg.edtSamplePoints->text(), QString("20,000"));
+    }
+
+    void journalGroupShowsAndYieldsItsSettings() {
+        TfrmOptions dlg;
+        QCOMPARE(dlg.gbJournal->title(), QString(" Log journal "));
+        // Untouched, the dialog yields the defaults.
+        QCOMPARE(dlg.JournalConfig(), TJournalConfig{});
+
+        dlg.SetJournalConfig({true, {}, 30}, QStringLiteral("/home/u/.local/share/QL7350S/logs"));
+        QCOMPARE(dlg.edtJournalFolder->placeholderText(),
+                 QStringLiteral("/home/u/.local/share/QL7350S/logs"));
+        // Typing the default folder keeps following the data folder.
+        dlg.edtJournalFolder->setText(QStringLiteral("/home/u/.local/share/QL7350S/logs"));
+        QCOMPARE(dlg.JournalConfig().Folder, QString());
+        dlg.edtJournalFolder->setText(QStringLiteral(" /mnt/usb/logs "));
+        dlg.edtJournalDays->setValue(0);
+        QCOMPARE(dlg.edtJournalDays->text(), QStringLiteral("for ever"));
+        QCOMPARE(dlg.JournalConfig(), (TJournalConfig{true, QStringLiteral("/mnt/usb/logs"), 0}));
+
+        // Off: folder and days have nothing to say.
+        dlg.ckbJournal->setChecked(false);
+        for (QWidget* w : {static_cast<QWidget*>(dlg.edtJournalFolder),
+                           static_cast<QWidget*>(dlg.btnJournalFolder),
+                           static_cast<QWidget*>(dlg.edtJournalDays)})
+            QVERIFY(!w->isEnabled());
+        QCOMPARE(dlg.JournalConfig().Enabled, false);
+        dlg.SetJournalConfig({true, QStringLiteral("/x"), 5}, QString());
+        QVERIFY(dlg.edtJournalDays->isEnabled());
     }
 };
 

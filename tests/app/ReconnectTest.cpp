@@ -5,8 +5,11 @@
 
 #include "AppFakes.h"
 #include "FakeBridge.h"
+#include "JournalFolder.h"
+#include "LogJournal.h"
 #include "SimulatedMeter.h"
 #include "uBridgeReconnect.h"
+#include "uJournalControl.h"
 #include "uMain.h"
 #include "ufrmOptions.h"
 #include "ufrmRecord.h"
@@ -69,6 +72,7 @@ private slots:
         TMainForm::Options o;
         o.ProgramDir = dir->path();
         o.UserConfigDir = dir->filePath("user");
+        o.DataDir = dir->filePath("data");
         o.Dialogs = dialogs;
         o.Bridge.libraryFolder = fake->Folder();
         o.Bridge.hotPlug = false;
@@ -109,6 +113,11 @@ private slots:
         for (int i = 0; i < 7; ++i)
             QCOMPARE(form->frmRecord()->Row(i).no, i + 1);
         QVERIFY(dialogs->informations.isEmpty());
+        // The log journal went on in the same file.
+        QVERIFY(form->JournalControl()->Journal()->Flush());
+        const auto journals = JournalFolder::List(form->JournalControl()->Folder(), true);
+        QCOMPARE(journals.size(), 1);
+        QCOMPARE(journals[0].rows, 7);
     }
 
     void anotherSerialDoesNotConnect() {

@@ -17,6 +17,7 @@ MakeTestMainForm(const QTemporaryDir& dir, std::shared_ptr<ScriptedDialogs> dial
     TMainForm::Options o;
     o.ProgramDir = dir.path();
     o.UserConfigDir = dir.filePath("user");
+    o.DataDir = dir.filePath("data");
     o.Dialogs = std::move(dialogs);
     o.Bridge.hidSystem = std::move(hid);
     o.Bridge.hotPlug = false;
