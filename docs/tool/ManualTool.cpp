@@ -11,7 +11,6 @@
 #include "HidSeam.h"
 #include "ManualPdf.h"
 #include "RecordFileDialogs.h"
-#include "RecordPrintPreview.h"
 #include "SimulatedMeter.h"
 #include "uDockForm.h"
 #include "uDockFrame.h"
@@ -203,23 +202,21 @@ int Screenshots(const QString& outDir) {
         }))
         return Fail(error);
 
-    if (form.ActionSimMeter) {
-        form.ActionSimMeter->trigger();
-        QWidget* panel = nullptr;
-        WaitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmSimMeter") && w->isVisible())
-                    panel = w;
-            return panel != nullptr;
-        });
-        Run(200);
-        if (!panel || !Save(panel, outDir, "simulated-meter.png", &error))
-            return Fail(error.isEmpty() ? QStringLiteral("the simulated front panel did not open")
-                                        : error);
-        panel->hide();
-    } else {
+    if (!form.ActionSimMeter)
         return Fail(QStringLiteral("the Device menu has no simulated front panel"));
-    }
+    form.ActionSimMeter->trigger();
+    QWidget* panel = nullptr;
+    WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmSimMeter") && w->isVisible())
+                panel = w;
+        return panel != nullptr;
+    });
+    Run(200);
+    if (!panel || !Save(panel, outDir, "simulated-meter.png", &error))
+        return Fail(error.isEmpty() ? QStringLiteral("the simulated front panel did not open")
+                                    : error);
+    panel->hide();
 
     // The browsers fetch from the meter; each is pictured once its data is in.
     TDockableForm* saves = DockForms[4];
