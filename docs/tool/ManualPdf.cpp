@@ -61,8 +61,11 @@ void FitImages(QTextDocument& doc, double maxWidth) {
 
 QString WriteManualPdf(const QString& markdown, const QString& imageDir, const QString& pdfPath) {
     QTextDocument doc;
-    // Resources after the text: setting the text clears them.
-    doc.setMarkdown(markdown);
+    // Resources after the text: setting the text clears them. No HTML: a
+    // placeholder such as "Bridge <serial> lost" is text, and taken as a tag it
+    // would swallow the rest of the manual without a word.
+    doc.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                              QTextDocument::MarkdownNoHTML));
     if (const QString missing = AddImages(doc, markdown, imageDir); !missing.isEmpty())
         return QStringLiteral("the picture %1 is missing").arg(missing);
     if (doc.isEmpty())

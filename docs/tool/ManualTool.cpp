@@ -10,23 +10,32 @@
 
 #include "HidSeam.h"
 #include "ManualPdf.h"
+#include "RecordFileDialogs.h"
+#include "SimulatedMeter.h"
 #include "uDockForm.h"
 #include "uDockFrame.h"
 #include "uMain.h"
 #include "uUserDialogs.h"
 #include "ufrmOptions.h"
+#include "ufrmRecord.h"
+#include "ufrmRecordSet.h"
+#include "ufrmSetting.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -47,16 +56,27 @@ public:
     }
 };
 
-// No message box may wait for a click during the build.
-class SilentDialogs : public TUserDialogs {
+// No message box may wait for a click during the build. A modal window the
+// program opens goes to OnExec, which takes its picture, and is then closed.
+class SilentDialogs : public TUserDialogs, public RecordFileDialogs {
 public:
-    void Information(QWidget*, const QString&) override {}
+    std::function<void(QDialog&)> OnExec;
+
+    void Information(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "information: %s\n", qPrintable(text));
+    }
     bool Question(QWidget*, const QString&) override { return false; }
     void Warning(QWidget*, const QString& text) override {
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));
     }
-    int Exec(QDialog&) override { return QDialog::Rejected; }
+    int Exec(QDialog& dialog) override {
+        if (OnExec)
+            OnExec(dialog);
+        return QDialog::Rejected;
+    }
     void OpenDocument(const QString&) override {}
+    QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&) override { return {}; }
 };
 
 void Run(int milliseconds) {
@@ -65,6 +85,18 @@ void Run(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
+}
+
+// Waits for the program, long enough for a loaded build machine.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 bool Save(QWidget* widget, const QString& dir, const char* name, QString* error) {
@@ -77,20 +109,39 @@ bool Save(QWidget* widget, const QString& dir, const char* name, QString* error)
     return true;
 }
 
+// Readings stored and a trend recorded in the meter's memory, on the meter's
+// own clock before the program connects, so the browsers have something to show.
+std::shared_ptr<ql::sim::SimulatedMeter> MeterWithMemory() {
+    auto meter = std::make_shared<ql::sim::SimulatedMeter>();
+    meter->UseDemoInputs();
+    using std::chrono::seconds;
+    for (int i = 0; i < 8; ++i) {
+        meter->Advance(seconds(7));
+        meter->SaveReading();
+    }
+    meter->StartRecording("Bench", 10, 60);
+    for (int i = 0; i < 20 * 60; ++i)
+        meter->Advance(seconds(1));
+    meter->StopRecording();
+    return meter;
+}
+
 int Screenshots(const QString& outDir) {
     if (!QDir().mkpath(outDir))
         return Fail(QStringLiteral("cannot create %1").arg(outDir));
     // A folder of its own: no user's Config.ini or window layout changes the pictures.
     QTemporaryDir home;
+    auto dialogs = std::make_shared<SilentDialogs>();
     TMainForm::Options options;
     options.ProgramDir = home.path();
     options.UserConfigDir = home.path();
     options.KeepLayout = false;
     options.DataDir = home.path();
-    options.Dialogs = std::make_shared<SilentDialogs>();
+    options.Dialogs = dialogs;
     options.Bridge.simulatedBridge = true;
     options.Bridge.hotPlug = false;
     options.Bridge.hidSystem = std::make_shared<NoHid>();
+    options.SimulatedMeter = MeterWithMemory();
     TMainForm form(std::move(options));
     form.resize(1200, 800);
     form.show();
@@ -115,6 +166,89 @@ int Screenshots(const QString& outDir) {
     for (const Shot& shot : shots)
         if (!shot.widget || !Save(shot.widget, outDir, shot.name, &error))
             return Fail(error.isEmpty() ? QStringLiteral("a window is missing") : error);
+
+    auto* record = qobject_cast<TfrmRecord*>(DockForms[1].data());
+    auto* setting = qobject_cast<TfrmSetting*>(DockForms[2].data());
+    if (!record || !setting)
+        return Fail(QStringLiteral("the record table or the setting window is missing"));
+
+    // The modal windows: each is shown, pictured and closed by the dialog seam.
+    const auto picture = [&](QAction* action, const char* name,
+                             const std::function<void(QDialog&)>& prepare) {
+        bool taken = false;
+        dialogs->OnExec = [&](QDialog& dialog) {
+            if (prepare)
+                prepare(dialog);
+            dialog.show();
+            Run(400);
+            taken = Save(&dialog, outDir, name, &error);
+            dialog.hide();
+        };
+        action->trigger();
+        dialogs->OnExec = nullptr;
+        if (!taken && error.isEmpty())
+            error = QStringLiteral("%1 was not opened").arg(QString::fromLatin1(name));
+        return taken;
+    };
+    record->SetFileDialogs(dialogs.get());
+    QAction print;
+    QObject::connect(&print, &QAction::triggered, record, &TfrmRecord::btnPrintClick);
+    if (!picture(&print, "print-preview.png", [](QDialog& preview) { preview.resize(900, 640); }))
+        return Fail(error);
+    if (!picture(setting->actRel, "rel-setting.png", nullptr))
+        return Fail(error);
+    if (!picture(setting->miRecordStart, "record-setting.png", [](QDialog& dialog) {
+            if (auto* set = qobject_cast<TfrmRecordSet*>(&dialog))
+                set->edtName->setText(QStringLiteral("Bench"));
+        }))
+        return Fail(error);
+
+    if (!form.ActionSimMeter)
+        return Fail(QStringLiteral("the Device menu has no simulated front panel"));
+    form.ActionSimMeter->trigger();
+    QWidget* panel = nullptr;
+    WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmSimMeter") && w->isVisible())
+                panel = w;
+        return panel != nullptr;
+    });
+    Run(200);
+    if (!panel || !Save(panel, outDir, "simulated-meter.png", &error))
+        return Fail(error.isEmpty() ? QStringLiteral("the simulated front panel did not open")
+                                    : error);
+    panel->hide();
+
+    // The browsers fetch from the meter; each is pictured once its data is in.
+    TDockableForm* saves = DockForms[4];
+    TDockableForm* trends = DockForms[5];
+    if (!saves || !trends)
+        return Fail(QStringLiteral("a browser is missing"));
+    setting->miSaveView->trigger();
+    const bool savesShown = WaitFor([&] {
+        auto* table = saves->findChild<QAbstractItemView*>();
+        return saves->isVisible() && table && table->model() && table->model()->rowCount() >= 8;
+    });
+    Run(300);
+    if (!savesShown || !Save(saves, outDir, "save-browser.png", &error))
+        return Fail(error.isEmpty() ? QStringLiteral("the stored readings did not arrive") : error);
+    saves->close();
+    Run(1500);
+
+    setting->miRecordView->trigger();
+    const bool trendShown = WaitFor([&] {
+        auto* name = trends->findChild<QLineEdit*>(QStringLiteral("edtName"));
+        QWidget* progress = trends->findChild<QWidget*>(QStringLiteral("frmTrendLoadProgress"));
+        // The progress window goes away once every sample is in.
+        return trends->isVisible() && name && name->text().startsWith(QLatin1String("Bench")) &&
+               !progress;
+    });
+    Run(300);
+    if (!trendShown || !Save(trends, outDir, "trend-browser.png", &error))
+        return Fail(error.isEmpty() ? QStringLiteral("the trend recording did not download")
+                                    : error);
+    trends->close();
+    Run(300);
 
     TfrmOptions dialog(&form);
     dialog.SetConfig(TRecordConfig{});

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,25 @@ private slots:
         // One "/Type /Pages" for the page tree, one "/Type /Page" per page.
         QVERIFY2(bytes.count("/Type /Page") - bytes.count("/Type /Pages") > 1, "one page only");
         QVERIFY(bytes.contains("/Subtype /Image"));
+    }
+
+    // Texts of the program name their variable parts in angle brackets.
+    void placeholdersInAngleBracketsAreTextAndNothingAfterThemIsLost() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("User Manual.pdf");
+        const QString markdown =
+            "# Manual\n\nThe status bar says \"Bridge <serial> lost\", and asks "
+            "\"\\<name\\> already exists\".\n\n## Next section\n\nThe last words.\n";
+        QCOMPARE(WriteManualPdf(markdown, dir.path(), pdf), QString());
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        QVERIFY2(text.contains("Bridge <serial> lost"), qPrintable(text));
+        QVERIFY2(text.contains("<name> already exists"), qPrintable(text));
+        QVERIFY2(text.contains("The last words."), qPrintable(text));
     }
 
     void aMissingPictureIsNamedAndTheOldManualStays() {
