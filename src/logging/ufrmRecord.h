@@ -131,6 +131,8 @@ signals:
     void FollowingChanged(bool following);
 
 protected:
+    // The commander's locale (the system's without a commander).
+    QLocale Locale() const;
     // The message boxes in use (the Qt ones unless others were set).
     MessageBoxes& Boxes() const { return *FBoxes; }
     // Interval timer: records the newest packet once per interval.
@@ -160,7 +162,6 @@ private:
     void ChartPoint(double time, float value);
     void ClearChart();
     QString Dot() const;
-    QLocale Locale() const;
     void RestartTimer();
     void SetFileButtonsEnabled(bool enabled);
     void LoadFinished(int outcome, const QString& error);
