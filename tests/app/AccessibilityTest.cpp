@@ -188,7 +188,7 @@ private slots:
             QVERIFY(window != form.get());
             QTRY_VERIFY(window->isVisible());
             const QPoint offset = window->frameGeometry().center() - form->frameGeometry().center();
-            QVERIFY2(offset.manhattanLength() <= 2,
+            QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
                      qPrintable(QStringLiteral("%1 is off the main window's centre by %2, %3")
                                     .arg(browser->objectName())
                                     .arg(offset.x())
@@ -203,6 +203,14 @@ private slots:
         TfrmTrendLoadProgress* progress = trend->ProgressWindow();
         QVERIFY(progress);
         QTRY_VERIFY(progress->isVisible());
+        // The progress window comes up centred on the browser.
+        const QPoint off =
+            progress->frameGeometry().center() - trend->window()->frameGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("progress window off by "
+                                           "%1, %2")
+                                .arg(off.x())
+                                .arg(off.y())));
         nodes << Tree(progress);
 
         const QStringList nameless = Nameless(nodes);
