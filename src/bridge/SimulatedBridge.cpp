@@ -64,6 +64,13 @@ public:
             }
             if (*got == wanted || now >= deadline)
                 break;
+            // The contract bounds a read by its time-out, no more: once what
+            // the meter sent has all come and the line is idle, the read ends.
+            // So the end of a reply reaches the program at once, not up to a
+            // time-out later, while a long transmission still comes in chunks
+            // of about a time-out's worth (the receiver's idle gap holds).
+            if (*got > 0 && line_.empty())
+                break;
             // Wake for the next byte on the line, or soon to let the meter's
             // clock move on, whichever is first.
             auto until = std::min(deadline, now + std::chrono::milliseconds(5));

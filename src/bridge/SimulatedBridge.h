@@ -2,7 +2,9 @@
 
 // Backend 3: the simulated bridge. One extra device, serial "DEMO0001", listed
 // after the devices of another backend; its UART's far end is a simulated
-// meter, and what the meter sends comes out paced like a 9600-baud line.
+// meter, and what the meter sends comes out paced like a 9600-baud line. A
+// read ends at its time-out, when its buffer is full, or as soon as the line
+// falls idle after bytes came, so the end of a reply is not held back.
 
 #include "HidUartApi.h"
 

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 // Widths of the grid's columns; ATime has no width of its own and gets room
@@ -20,6 +22,7 @@ constexpr int kButtonMargin = 6;
 } // namespace
 
 RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent) {
+    std::copy(std::begin(kWidths), std::end(kWidths), FWidths.begin());
     FHeader = new RecordHeaderView(this);
     setHorizontalHeader(FHeader);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -84,15 +87,29 @@ void RecordGrid::setRecordModel(RecordModel* model) {
     setModel(model);
     if (!model)
         return;
-    // The widths were chosen for a font with 6-pixel digits; wider fonts get
-    // proportionally wider columns so readings are not cut.
-    const double scale = qMax(1.0, fontMetrics().horizontalAdvance(QChar(u'0')) / 6.0);
-    const int timeWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
-    for (int c = 0; c < RecordField::Count; ++c)
-        FHeader->resizeSection(c, kWidths[c] ? int(kWidths[c] * scale + 0.5) : timeWidth + 12);
+    applyWidths();
     connect(model, &RecordModel::rowsPublished, this, &RecordGrid::followRow);
     // Nothing is left to look at once the table is emptied.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { setFollowingState(true); });
+}
+
+void RecordGrid::setDesignWidths(const DesignWidths& widths, const QString& timeSample) {
+    FWidths = widths;
+    FTimeSample = timeSample;
+    applyWidths();
+}
+
+void RecordGrid::applyWidths() {
+    if (!FModel)
+        return;
+    // The widths were chosen for a font with 6-pixel digits; wider fonts get
+    // proportionally wider columns so readings are not cut.
+    const double scale = qMax(1.0, fontMetrics().horizontalAdvance(QChar(u'0')) / 6.0);
+    const int timeWidth = fontMetrics().horizontalAdvance(FTimeSample) + 12;
+    for (int c = 0; c < RecordField::Count; ++c) {
+        const int width = int(FWidths[size_t(c)] * scale + 0.5);
+        FHeader->resizeSection(c, c == RecordField::ATime ? qMax(width, timeWidth) : width);
+    }
 }
 
 void RecordGrid::setFollowing(bool follow) {

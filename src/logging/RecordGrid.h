@@ -2,7 +2,10 @@
 // the table's column widths and alignments, and following the newest row.
 #pragma once
 
+#include "RecordStore.h"
+
 #include <QTableView>
+#include <array>
 
 class RecordModel;
 class RecordHeaderView;
@@ -30,6 +33,10 @@ public:
     // Width of each column for a font with 6-pixel digits (0 for
     // ATime, which is sized to its text); the grid scales them to its font.
     static int designWidth(int column);
+    using DesignWidths = std::array<int, RecordField::Count>;
+    // Other widths (same scale) and the widest time text shown; ATime is
+    // never narrower than that text.
+    void setDesignWidths(const DesignWidths& widths, const QString& timeSample);
 
 signals:
     void followingChanged(bool following);
@@ -52,7 +59,11 @@ private:
     bool atBottom() const;
     void placeNewestButton();
 
+    void applyWidths();
+
     RecordModel* FModel = nullptr;
+    DesignWidths FWidths;
+    QString FTimeSample = QStringLiteral("0000-00-00 00:00:00");
     RecordHeaderView* FHeader = nullptr;
     QToolButton* FNewest = nullptr;
     bool FFollowing = true;

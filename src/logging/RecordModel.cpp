@@ -107,6 +107,13 @@ QString RecordModel::timeText(double dateTime) {
                              parts->hour, parts->minute, parts->second);
 }
 
+void RecordModel::setTimeText(std::function<QString(double)> text) {
+    FTimeText = std::move(text);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, RecordField::ATime), index(rowCount() - 1, RecordField::ATime),
+                         {Qt::DisplayRole});
+}
+
 int RecordModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : FPublished;
 }
@@ -122,7 +129,8 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (column == RecordField::ATime)
-            return timeText(FStore.time(index.row()));
+            return FTimeText ? FTimeText(FStore.time(index.row()))
+                             : timeText(FStore.time(index.row()));
         return FStore.text(index.row(), column);
     case RawRole:
         if (column == RecordField::ATime)

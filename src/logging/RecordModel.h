@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QTimer>
+#include <functional>
 
 class RecordModel : public QAbstractTableModel {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     static QString gridTitle(int column);
     // "yyyy-mm-dd hh:mm:ss" of a date-time number; empty when not a date.
     static QString timeText(double dateTime);
+    // How ATime is shown; empty restores timeText.
+    void setTimeText(std::function<QString(double)> text);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +56,7 @@ private:
     void onPublishTimer();
 
     RecordStore FStore;
+    std::function<QString(double)> FTimeText;
     int FPublished = 0;
     QTimer FPublishTimer;
 };

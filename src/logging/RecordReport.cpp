@@ -1,6 +1,5 @@
 #include "RecordReport.h"
 
-#include "DateTimeQt.h"
 #include "RecordStore.h"
 
 #include <QPagedPaintDevice>
@@ -62,14 +61,9 @@ void framedText(QPainter& p, const QRect& box, int flags, const QString& text) {
 
 RecordReport::RecordReport(const RecordStore& store, const QString& title, const QDateTime& printed,
                            const QLocale& locale)
-    : FStore(store), FRows(store.size()), FTitle(title), FLocale(locale) {
+    : FStore(store), FRows(store.size()), FTitle(title), FTimeForm(locale) {
     FPrinted = locale.toString(printed.date(), QLocale::ShortFormat) + u' ' +
                locale.toString(printed.time(), QLocale::ShortFormat);
-    // The locale's long time form without its time zone: the time of a row
-    // to the second.
-    FTimeFormat = locale.timeFormat(QLocale::LongFormat);
-    FTimeFormat.remove(u't');
-    FTimeFormat = FTimeFormat.trimmed();
     FFont = QFont(QStringLiteral("Arial"));
     FFont.setStyleHint(QFont::SansSerif);
     // 10 pt in hundredths of a millimetre.
@@ -104,11 +98,7 @@ int RecordReport::RowsOnPage(int page) const {
 }
 
 QString RecordReport::TimeText(double dateTime) const {
-    const QDateTime dt = ql::FromDateTimeDouble(dateTime);
-    if (!dt.isValid())
-        return QString();
-    return FLocale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
-           FLocale.toString(dt.time(), FTimeFormat);
+    return FTimeForm.Text(dateTime);
 }
 
 void RecordReport::SetUpPainter(QPainter& painter, double dotsPerInch, QPointF origin) {

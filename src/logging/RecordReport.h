@@ -7,6 +7,8 @@
 // without laying out the pages that are not looked at.
 #pragma once
 
+#include "LocaleDateTime.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
@@ -71,7 +73,6 @@ private:
     int FRows; // rows when the report was made: rows logged meanwhile wait for the next report
     QString FTitle;
     QString FPrinted;
-    QLocale FLocale;
-    QString FTimeFormat;
+    LocaleDateTimeForm FTimeForm;
     QFont FFont;
 };

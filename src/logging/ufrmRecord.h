@@ -140,6 +140,8 @@ signals:
     void TableEmptied();
 
 protected:
+    // The commander's locale (the system's without a commander).
+    QLocale Locale() const;
     // The message boxes in use (the Qt ones unless others were set).
     MessageBoxes& Boxes() const { return *FBoxes; }
     // Interval timer: records the newest packet once per interval.
@@ -169,7 +171,6 @@ private:
     void ChartPoint(double time, float value);
     void ClearChart();
     QString Dot() const;
-    QLocale Locale() const;
     void RestartTimer();
     void SetFileButtonsEnabled(bool enabled);
     void LoadFinished(int outcome, const QString& error);

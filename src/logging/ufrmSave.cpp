@@ -89,6 +89,22 @@ TfrmSave::TfrmSave(QWidget* owner, std::unique_ptr<PacerClock> pacerClock)
     row->addStretch(1);
     static_cast<QBoxLayout*>(layout())->insertWidget(1, panel);
 
+    // The saved readings' grid: its own widths where they differ from the
+    // record table's, and the times in the locale's default form.
+    RecordGrid::DesignWidths widths;
+    for (int c = 0; c < RecordField::Count; ++c)
+        widths[size_t(c)] = RecordGrid::designWidth(c);
+    for (const auto& [field, width] : {std::pair{RecordField::ATime, 115},
+                                       {RecordField::AMode_Secondary, 46},
+                                       {RecordField::AMode_Other, 45},
+                                       {RecordField::ARangeMin, 44},
+                                       {RecordField::AMainValue, 56},
+                                       {RecordField::AAux2Value, 46},
+                                       {RecordField::AAux3Value, 46}})
+        widths[size_t(field)] = width;
+    Grid()->setDesignWidths(widths, LocaleDateTimeForm(Locale()).Sample());
+    Model()->setTimeText([this](double dateTime) { return TimeText(dateTime); });
+
     const auto makeTimer = [this](int ms) {
         auto* t = new QTimer(this);
         t->setInterval(ms);
@@ -113,6 +129,13 @@ TfrmSave::TfrmSave(QWidget* owner, std::unique_ptr<PacerClock> pacerClock)
 }
 
 TfrmSave::~TfrmSave() = default;
+
+QString TfrmSave::TimeText(double dateTime) const {
+    const QLocale locale = Locale();
+    if (!FTimeForm || FTimeForm->Locale() != locale)
+        FTimeForm.emplace(locale);
+    return FTimeForm->Text(dateTime);
+}
 
 int TfrmSave::NumberIn(const QLineEdit* edit, int fallback) {
     bool ok = false;

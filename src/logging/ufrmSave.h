@@ -11,10 +11,12 @@
 #pragma once
 
 #include "CommandPacer.h"
+#include "LocaleDateTime.h"
 #include "ufrmRecord.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QTimer;
@@ -92,6 +94,8 @@ private:
     void UpdateDeleteEnabled();
     // Takes one row out of the page shown (the meter deletes its reading).
     void RemoveRow(int index);
+    // ATime's text: the commander's locale's default date and time form.
+    QString TimeText(double dateTime) const;
 
     std::uint16_t FSaveCount = 0;
     int FPageCount = 0;
@@ -111,4 +115,5 @@ private:
     QTimer* FtmrPage = nullptr;
     QTimer* FtmrResend = nullptr;
     CommandPacer* FPacer = nullptr;
+    mutable std::optional<LocaleDateTimeForm> FTimeForm; // of the locale last used
 };

@@ -129,6 +129,14 @@ void TfrmTrend::CreateToolBar() {
     edtIndex->setAlignment(Qt::AlignCenter);
     edtIndex->setValidator(new QIntValidator(0, 65535, edtIndex));
     edtIndex->setFixedWidth(50);
+    // This window's buttons are a little larger than the other logging
+    // windows': 67 wide at the least (a longer caption widens its button) and
+    // 36 high.
+    for (QToolButton* b :
+         {btnSave, btnOpen, btnRefresh, btnDelete, btnCloseLoadMode, btnViewPrev, btnViewNext}) {
+        b->setMinimumWidth(67);
+        b->setFixedHeight(36);
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{btnSave, btnOpen, btnRefresh, btnDelete, btnCloseLoadMode})
         bar->addWidget(w);

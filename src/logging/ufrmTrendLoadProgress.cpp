@@ -75,6 +75,17 @@ void TfrmTrendLoadProgress::ShowBar() {
     FWaiting->setText(WaitingText());
 }
 
+void TfrmTrendLoadProgress::setVisible(bool visible) {
+    if (visible && !isVisible() && parentWidget() != nullptr) {
+        // Placed here, not by the dialog's own guess, which counts on a frame
+        // like the other top-level windows' and is off over a floating browser.
+        QRect place(QPoint(0, 0), frameGeometry().size());
+        place.moveCenter(parentWidget()->window()->frameGeometry().center());
+        move(place.topLeft());
+    }
+    QDialog::setVisible(visible);
+}
+
 void TfrmTrendLoadProgress::done(int result) {
     QDialog::done(result);
     emit Closed();

@@ -33,6 +33,9 @@ public:
     QProgressBar* pb1 = nullptr;
     QPushButton* btnOK = nullptr;
 
+    // Showing it centres it on its owner's window.
+    void setVisible(bool visible) override;
+
 signals:
     // The dialog was closed: the browser ends the download (the
     // load-complete message with 1, delivered through the event loop).

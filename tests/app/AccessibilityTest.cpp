@@ -8,6 +8,9 @@
 #include "ufrmChart.h"
 #include "ufrmLCD.h"
 #include "ufrmRecord.h"
+#include "ufrmSave.h"
+#include "ufrmTrend.h"
+#include "ufrmTrendLoadProgress.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -18,6 +21,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -164,6 +169,54 @@ private slots:
         for (const char* name :
              {"Sample points", "Sample rate in seconds", "Bridge:", "Close LCD", "Close Chart",
               "Cursor index", "Cursor time", "Cursor value", "Chart of the main reading"})
+            QVERIFY2(FindByName(nodes, QString::fromLatin1(name)), name);
+    }
+
+    // The two browsers of the meter's memory float; each first shows centred
+    // on the main window, and a description brings up the download's progress
+    // window. Every control there is named too.
+    void everyControlOfTheBrowsersAndTheProgressWindowHasAName() {
+        auto form = Make(false);
+        QVERIFY(form);
+        TfrmSave* save = form->frmSave();
+        TfrmTrend* trend = form->frmTrend();
+        QList<Node> nodes;
+        for (TDockableForm* browser :
+             {static_cast<TDockableForm*>(save), static_cast<TDockableForm*>(trend)}) {
+            browser->show();
+            QWidget* window = browser->window();
+            QVERIFY(window != form.get());
+            QTRY_VERIFY(window->isVisible());
+            const QPoint offset = window->frameGeometry().center() - form->frameGeometry().center();
+            QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+                     qPrintable(QStringLiteral("%1 is off the main window's centre by %2, %3")
+                                    .arg(browser->objectName())
+                                    .arg(offset.x())
+                                    .arg(offset.y())));
+            nodes << Tree(window);
+        }
+        // A description announcing three samples, all else zero.
+        std::vector<std::uint8_t> description(51, 0);
+        description[0] = 4;
+        description[26] = 3;
+        trend->Receive(description.data(), static_cast<std::uint32_t>(description.size()));
+        TfrmTrendLoadProgress* progress = trend->ProgressWindow();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        // The progress window comes up centred on the browser.
+        const QPoint off =
+            progress->frameGeometry().center() - trend->window()->frameGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("progress window off by "
+                                           "%1, %2")
+                                .arg(off.x())
+                                .arg(off.y())));
+        nodes << Tree(progress);
+
+        const QStringList nameless = Nameless(nodes);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QLatin1Char('\n'))));
+        for (const char* name : {"Records per page", "Page", "Index", "Count", "Maximum",
+                                 "Samples received", "Stop the download"})
             QVERIFY2(FindByName(nodes, QString::fromLatin1(name)), name);
     }
 

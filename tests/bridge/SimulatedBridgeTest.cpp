@@ -133,4 +133,33 @@ TEST(SimulatedBridge, BytesComeAtAboutOneMillisecondEach) {
     EXPECT_EQ(bridge.Close(h), kHidUartInvalidHandle);
 }
 
+TEST(SimulatedBridge, AReadEndsOnceTheLineFallsIdleNotAtItsTimeOut) {
+    using Clock = std::chrono::steady_clock;
+    Bytes received;
+    const Bytes reply{0xAB, 0xCD, 0x03, 0x00, 0x01, 0x04, 0x00};
+    SimulatedBridge bridge(nullptr,
+                           [&] { return std::make_unique<ScriptedMeter>(reply, &received); });
+    uint32_t n = 0;
+    ASSERT_EQ(bridge.GetNumDevices(&n, 0, 0), kHidUartSuccess);
+    void* h = nullptr;
+    ASSERT_EQ(bridge.Open(&h, 0, 0, 0), kHidUartSuccess);
+    // Seven bytes take about 7 ms on the line; a read held to its long
+    // time-out would take 20 s.
+    ASSERT_EQ(bridge.SetTimeouts(h, 20'000, 100), kHidUartSuccess);
+
+    Bytes got(2048);
+    uint32_t count = 0;
+    const auto start = Clock::now();
+    Bytes all;
+    while (all.size() < reply.size()) {
+        const int32_t status = bridge.Read(h, got.data(), 2048, &count);
+        ASSERT_EQ(status, kHidUartReadTimedOut); // short of the count asked for
+        ASSERT_GT(count, 0u);
+        all.insert(all.end(), got.begin(), got.begin() + count);
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(all, reply);
+    EXPECT_EQ(bridge.Close(h), kHidUartSuccess);
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 // watchdog, abandoned pages, deleting a reading and closing.
 
 #include "BrowserTestSupport.h"
+#include "DateTimeQt.h"
 #include "RecordGrid.h"
+#include "RecordModel.h"
 #include "ufrmSave.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +82,8 @@ private slots:
     void aReplyToAPageTheUserLeftIsNotFiledUnderTheNewOne();
     void deletingAReadingSendsItsNumberThenRecountsAndRefetches();
     void closingEmptiesThePageAndRestartsTheStreamAfterItsWait();
+    void timesShowInTheLocalesDefaultFormAndFitTheirColumn_data();
+    void timesShowInTheLocalesDefaultFormAndFitTheirColumn();
 };
 
 void SaveBrowserTest::pagesHoldTheirIndexes_data() {
@@ -241,6 +246,38 @@ void SaveBrowserTest::closingEmptiesThePageAndRestartsTheStreamAfterItsWait() {
     QCOMPARE(sent.size(), std::size_t{1});
     QCOMPARE(sent[0].payload, (std::vector<std::uint8_t>{1}));
     QVERIFY(!f.save->tmrResend()->isActive());
+}
+
+void SaveBrowserTest::timesShowInTheLocalesDefaultFormAndFitTheirColumn_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("pattern"); // the locale's short date, its time to the second
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("dd.MM.yy HH:mm:ss");
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                << QStringLiteral("M/d/yy h:mm:ss AP");
+}
+
+void SaveBrowserTest::timesShowInTheLocalesDefaultFormAndFitTheirColumn() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, pattern);
+    SaveFixture f(2);
+    f.CountArrived(2, QStringLiteral("20"));
+    f.Pump();
+    QCOMPARE(f.save->RecordCount(), 2);
+    // The times follow the commander's locale.
+    TCommander commander(nullptr, locale);
+    f.save->SetCommander(&commander);
+    f.save->Model()->publish();
+
+    const QModelIndex cell = f.save->Model()->index(1, RecordField::ATime);
+    const QString shown = cell.data().toString();
+    const QDateTime time = ql::FromDateTimeDouble(f.save->Row(1).time);
+    QVERIFY(time.isValid());
+    QCOMPARE(shown, locale.toString(time, pattern));
+    const RecordGrid* grid = f.save->Grid();
+    QVERIFY2(grid->fontMetrics().horizontalAdvance(shown) <
+                 grid->horizontalHeader()->sectionSize(RecordField::ATime),
+             qPrintable(shown));
 }
 
 QTEST_MAIN(SaveBrowserTest)
