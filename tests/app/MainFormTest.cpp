@@ -9,8 +9,11 @@
 #include "uMain.h"
 #include "uQL200.h"
 #include "uTabHost.h"
+#include "uWaveform.h"
+#include "ufrmChart.h"
 #include "ufrmOptions.h"
 #include "ufrmRecord.h"
+#include "ufrmTrend.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -541,6 +544,34 @@ private slots:
         QVERIFY(QFileInfo(configPath()).isDir());
     }
 
+    void bothChartsFitAndPlaceByTimeUntilTheFileSaysOtherwise() {
+        {
+            auto form = Make(false);
+            for (TWaveform* chart : {form->frmChart()->wfTrend0, form->frmTrend()->wfTrend0})
+                QVERIFY(chart->FitToData() && chart->TimeAxis());
+            QVERIFY(!QFile::exists(configPath()));
+        }
+        WriteAll(configPath(), "[Record]\nPoints=10\n[chart]\nfittodata=0\n");
+        auto form = Make(false);
+        TWaveform* live = form->frmChart()->wfTrend0;
+        TWaveform* trend = form->frmTrend()->wfTrend0;
+        for (TWaveform* chart : {live, trend})
+            QVERIFY(!chart->FitToData() && chart->TimeAxis());
+        // A choice in the trend chart's menu is the live chart's as well, and kept.
+        auto* timeAxis = trend->PopupMenu()->findChild<QAction*>("miTimeAxis");
+        QVERIFY(timeAxis);
+        timeAxis->trigger();
+        for (TWaveform* chart : {live, trend})
+            QVERIFY(!chart->FitToData() && !chart->TimeAxis());
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nPoints=10\n[chart]\nfittodata=0\nTimeAxis=0\n"));
+        live->PopupMenu()->findChild<QAction*>("miFitToData")->trigger();
+        QVERIFY(trend->FitToData() && !trend->TimeAxis());
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nPoints=10\n[chart]\nfittodata=1\nTimeAxis=0\n"));
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
     void disconnectDropsAHalfReceivedFrame() {
         auto form = Make(true);
         form->ActionConnect->trigger();
@@ -612,7 +643,7 @@ private slots:
             chartRect = QRect(screen.topLeft() + QPoint(40, 60), QSize(420, 260));
             DockForms[3]->ManualFloat(chartRect);
             chartRect = DockForms[3]->Frame()->geometry(); // at least its minimum size
-            form->DockArea()->SetLeftWidth(321); // as the user's splitter drag leaves it
+            form->DockArea()->SetLeftWidth(321);           // as the user's splitter drag leaves it
             form->ActionViewLCD->trigger();                // hidden
             form->close();
         }
