@@ -234,6 +234,10 @@ void TfrmChart::ClearCurve() {
     FLastState.reset();
     FPendingEvents.clear();
     lblEvents->clear();
+    // The unit and the cursor's row belonged to the curve just dropped: kept,
+    // a "V" would stand beside the Hz readings of the next function.
+    SetAUnit(QString());
+    ClearReadOut();
 }
 
 void TfrmChart::ClearReadOut() {
