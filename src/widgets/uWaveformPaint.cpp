@@ -117,7 +117,7 @@ qsizetype TWaveformSeries::FirstIndexInColumn(int column, qsizetype from, qsizet
         if (hint > from) {
             // The caller's guess (the last column's count of points) follows
             // the local pace of the readings, which the whole curve's
-            // average does not: the answer is then a step or two away, in
+            // average does not: the answer is then mostly a few steps away, in
             // memory the caller has asked for already.
             guess = hint;
         } else {
