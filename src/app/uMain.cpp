@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "ChartViewOptions.h"
 #include "DockLayout.h"
 #include "DockingUtils.h"
 #include "SettingLinks.h"
@@ -174,14 +175,10 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     RefreshDevices();
     FSetting = FConfig.WritePath();
     LoadConfig();
-    // The chart's view options are kept in a section of their own as soon as
-    // they change.
-    const TChartConfig chartConfig = FConfig.LoadChart();
-    FfrmChart->SetViewOptions(chartConfig.FitToData, chartConfig.TimeAxis);
-    connect(FfrmChart, &TfrmChart::ViewOptionsChanged, this, [this] {
-        if (const auto error = FConfig.SaveChart({FfrmChart->FitToData(), FfrmChart->TimeAxis()}))
-            FDialogs->Warning(this, *error);
-    });
+    // Both charts show the view options of the [Chart] section, kept as soon
+    // as they change in either one.
+    ShareChartViewOptions(this, FConfig, {FfrmChart->wfTrend0, FfrmTrend->wfTrend0},
+                          [this](const QString& error) { FDialogs->Warning(this, error); });
     // Asked once the window is up, not in the middle of building it.
     QTimer::singleShot(0, FJournalControl, &TJournalControl::StartUp);
     if (FKeepLayout)

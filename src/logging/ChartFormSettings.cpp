@@ -29,6 +29,11 @@ void ApplyChartFormSettings(TWaveform& chart) {
     chart.SetIndicatorColor(Qt::red);
     chart.SetIndicatorShow(true);
     chart.SetAllowZoom(true);
+    // A reading sits far from 0 and is logged at uneven times (pauses,
+    // reconnects, a changed interval): both windows fit and place by time
+    // unless the user says otherwise; the plain control keeps neither.
+    chart.SetFitToData(true);
+    chart.SetTimeAxis(true);
     // The hot-track colour: what the system uses for links.
     chart.MainSeries()->SetColor(chart.palette().color(QPalette::Link));
 }

@@ -97,8 +97,6 @@ TfrmChart::TfrmChart(QWidget* owner) : TDockableForm(owner) {
 
     wfTrend0 = new TWaveform(this);
     ApplyChartFormSettings(*wfTrend0);
-    wfTrend0->SetFitToData(true);
-    wfTrend0->SetTimeAxis(true);
     wfTrend0->setAccessibleName(QStringLiteral("Chart of the main reading"));
     wfTrend0->setToolTip(QStringLiteral("Drag to the lower right to zoom in, to the upper left "
                                         "to zoom out; Esc shows the whole curve."));
@@ -236,6 +234,10 @@ void TfrmChart::ClearCurve() {
     FLastState.reset();
     FPendingEvents.clear();
     lblEvents->clear();
+    // The unit and the cursor's row belonged to the curve just dropped: kept,
+    // a "V" would stand beside the Hz readings of the next function.
+    SetAUnit(QString());
+    ClearReadOut();
 }
 
 void TfrmChart::ClearReadOut() {

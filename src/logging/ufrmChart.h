@@ -37,7 +37,8 @@ public:
     void SetRecordWindow(TfrmRecord* record) { FRecord = record; }
     TfrmRecord* RecordWindow() const { return FRecord; }
 
-    // Empties the curve (the chart control's Clear).
+    // Empties the curve (the chart control's Clear), with the unit caption
+    // and the cursor read-out that described it.
     void ClearCurve();
     // Empties the three read-out edits.
     void ClearReadOut();

@@ -8,8 +8,8 @@
 #include "ufrmChart.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -311,6 +311,7 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
         other << QStringLiteral("Rel");
     row.modeOther = other.join(u',');
 
+    FChartUnit.reset();
     bool filled;
     if (FMaxMin)
         filled = FillMaxMin(m, row);
@@ -326,6 +327,9 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
         ClearRecords();
         FClear = false;
     }
+    // Only now: a restart empties the chart's unit along with its curve.
+    if (FChartUnit && FChart)
+        FChart->SetAUnit(*FChartUnit);
     SetColumns();
 
     row.no = FIsSave ? FSaveID : RecordCount() + 1;
@@ -468,8 +472,8 @@ bool TfrmRecord::FillMainWithChartUnit(const ql::Measurement& m, RecordRow& row)
         return false;
     row.mainValue = fromUtf8(m.main.text);
     row.mainUnit = unitOf(m.main.unit);
-    if (!FIsSave && FChart)
-        FChart->SetAUnit(row.mainUnit);
+    if (!FIsSave)
+        FChartUnit = row.mainUnit;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace ql {
 struct Measurement;
@@ -213,6 +214,8 @@ private:
     QString FMainValue;
     float FFMainValue = 0.0f;
     QString FOldValue;
+    // The unit the reading being logged gives the chart's caption, if any.
+    std::optional<QString> FChartUnit;
     QString FPriMode;
     QString FSecMode;
     QString FPrevMode;

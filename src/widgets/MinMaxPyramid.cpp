@@ -1,5 +1,7 @@
 #include "MinMaxPyramid.h"
 
+#include "HugePages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,7 @@ void TMinMaxPyramid::Assign(const double* values, std::size_t count) {
         }
         level[b] = r;
     }
+    AdviseHugePages(level.data(), level.size() * sizeof(Range));
     FLevels.push_back(std::move(level));
     GrowLevels();
 }
@@ -63,9 +66,12 @@ void TMinMaxPyramid::Append(double value) {
     std::size_t block = index;
     for (std::vector<Range>& level : FLevels) {
         block /= Fanout;
-        if (block == level.size())
+        if (block == level.size()) {
+            const std::size_t capacity = level.capacity();
             level.push_back({v, v});
-        else {
+            if (level.capacity() != capacity)
+                AdviseHugePages(level.data(), level.capacity() * sizeof(Range));
+        } else {
             level[block].lo = std::min(level[block].lo, v);
             level[block].hi = std::max(level[block].hi, v);
         }
@@ -84,6 +90,28 @@ void TMinMaxPyramid::Append(double value) {
             }
         }
         FLevels.push_back(std::move(top));
+    }
+}
+
+void TMinMaxPyramid::Prefetch(const double* values, std::size_t index) const {
+    if (index >= FCount)
+        return;
+    // A query reads up to a whole block on either side of an end, at the
+    // raw values and at each level it climbs to.
+    constexpr std::size_t line = 64;
+    auto fetch = [](const void* from, std::size_t bytes) {
+        const char* p = static_cast<const char*>(from);
+        for (std::size_t at = 0; at < bytes; at += line)
+            __builtin_prefetch(p + at);
+    };
+    std::size_t block = index / Fanout;
+    fetch(values + block * Fanout, std::min(Fanout, FCount - block * Fanout) * sizeof(double));
+    for (const std::vector<Range>& level : FLevels) {
+        const std::size_t group = block / Fanout * Fanout;
+        if (group >= level.size())
+            break;
+        fetch(level.data() + group, std::min(Fanout, level.size() - group) * sizeof(Range));
+        block /= Fanout;
     }
 }
 

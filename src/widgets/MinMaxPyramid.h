@@ -24,6 +24,12 @@ public:
     std::pair<double, double> MinMax(const double* values, std::size_t first,
                                      std::size_t last) const;
 
+    // Asks the memory for what a query starting or ending at `index` of
+    // `values` will read (the raw values and the summaries around it), so a
+    // caller that knows its next query early overlaps those reads with its
+    // own work. Only a hint: nothing changes.
+    void Prefetch(const double* values, std::size_t index) const;
+
 private:
     struct Range {
         double lo;

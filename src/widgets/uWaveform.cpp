@@ -3,6 +3,7 @@
 
 #include "uWaveform.h"
 
+#include "HugePages.h"
 #include "uWaveformDraw.h"
 
 #include <QAction>
@@ -62,8 +63,14 @@ void TWaveformSeries::AddXYValue(double XValue, double YValue) {
         Clear();
     }
     NoteAppended(XValue);
+    const std::size_t capacity = FBackYValues.capacity();
     FBackYValues.push_back(YValue);
     FBackXValues.push_back(XValue);
+    if (FBackYValues.capacity() != capacity) {
+        // Moved to a larger block: its pages are new.
+        AdviseHugePages(FBackYValues.data(), FBackYValues.capacity() * sizeof(double));
+        AdviseHugePages(FBackXValues.data(), FBackXValues.capacity() * sizeof(double));
+    }
     FSummary.Append(YValue);
     FSums.Append(XValue, YValue);
     const bool shown = !chart || (!chart->FZoomed && !chart->FZooming);
@@ -96,6 +103,8 @@ void TWaveformSeries::AddXYValues(TArrOfDouble XValues, TArrOfDouble YValues) {
     YValues.resize(n);
     FBackXValues = std::move(XValues);
     FBackYValues = std::move(YValues);
+    AdviseHugePages(FBackXValues.data(), n * sizeof(double));
+    AdviseHugePages(FBackYValues.data(), n * sizeof(double));
     FSummary.Assign(FBackYValues.data(), n);
     FSums.Assign(FBackXValues.data(), FBackYValues.data(), n);
     FXAscending = true;

@@ -116,8 +116,9 @@ private:
     double DisplayedX(qsizetype i) const { return FBackXValues[FDispStart + i]; }
     void NoteAppended(double XValue);
     // The first displayed index whose point lies in `column` or right of it;
-    // on a time axis it is looked for from `from` on.
-    qsizetype FirstIndexInColumn(int column, qsizetype from = 0) const;
+    // on a time axis it is looked for from `from` on, near `hint` when that
+    // lies beyond `from`.
+    qsizetype FirstIndexInColumn(int column, qsizetype from = 0, qsizetype hint = -1) const;
     // The first displayed index in [lo, hi) whose point lies at plot x or
     // right of it (hi when none), as of the last scaling.
     qsizetype FirstPointAtOrRight(qsizetype lo, qsizetype hi, int x) const;

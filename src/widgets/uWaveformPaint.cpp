@@ -103,24 +103,32 @@ void TWaveformSeries::DrawLine(QImage& surface, QPoint origin) const {
     DrawPolyline(sink, origin);
 }
 
-qsizetype TWaveformSeries::FirstIndexInColumn(int column, qsizetype from) const {
+qsizetype TWaveformSeries::FirstIndexInColumn(int column, qsizetype from, qsizetype hint) const {
     const qsizetype n = PointCount();
     if (FTimeAxis) {
-        // Placed by time: the answer lies at or after `from`. A guess from the
-        // times, then steps doubling away from it, bracket it within a few
-        // reads; bisecting the whole history instead would touch a far part
-        // of it per column, which costs more than the drawing on long curves.
+        // Placed by time: the answer lies at or after `from`. A guess, then
+        // steps doubling away from it, bracket it within a few reads;
+        // bisecting the whole history instead would touch a far part of it
+        // per column, which costs more than the drawing on long curves.
         from = std::clamp<qsizetype>(from, 0, n);
         if (from == n || PointX(from) >= column)
             return from;
-        const double t = FX0 + (column - 0.5) / FXStep;
-        const double t0 = DisplayedX(from);
-        const double t1 = DisplayedX(n - 1);
         qsizetype guess = from + 1;
-        if (t1 > t0)
-            guess = from + static_cast<qsizetype>(
-                               std::clamp((t - t0) / (t1 - t0) * static_cast<double>(n - 1 - from),
-                                          1.0, static_cast<double>(n - from)));
+        if (hint > from) {
+            // The caller's guess (the last column's count of points) follows
+            // the local pace of the readings, which the whole curve's
+            // average does not: the answer is then mostly a few steps away, in
+            // memory the caller has asked for already.
+            guess = hint;
+        } else {
+            const double t = FX0 + (column - 0.5) / FXStep;
+            const double t0 = DisplayedX(from);
+            const double t1 = DisplayedX(n - 1);
+            if (t1 > t0)
+                guess = from + static_cast<qsizetype>(std::clamp(
+                                   (t - t0) / (t1 - t0) * static_cast<double>(n - 1 - from), 1.0,
+                                   static_cast<double>(n - from)));
+        }
         guess = std::min(guess, n);
         // Invariant of the bisection below: PointX(lo - 1) < column, and hi is
         // n or PointX(hi) >= column.
@@ -184,18 +192,25 @@ void TWaveformSeries::DrawSummary(Sink& sink, QPoint origin, int plotWidth) cons
     const int firstColumn = PointX(0);
     const int lastColumn = PointX(n - 1);
     qsizetype first = 0;
+    // On a time axis: where the next column most likely ends, as far on as
+    // the last column with points did; -1 before any.
+    qsizetype ahead = -1;
     for (int column = firstColumn; column <= lastColumn; ++column) {
-        const qsizetype next = column == lastColumn ? n : FirstIndexInColumn(column + 1, first);
-        if (next <= first)
+        const qsizetype next =
+            column == lastColumn ? n : FirstIndexInColumn(column + 1, first, ahead);
+        if (next <= first) {
+            ahead = -1; // a pause: the pace after it is not known yet
             continue;
+        }
         const qsizetype last = next - 1;
         if (FTimeAxis && next < n) {
-            // The next column most likely ends as far on as this one did: ask
-            // for its times and values now, so their reads overlap this
-            // column's work instead of following it.
-            const qsizetype ahead = FDispStart + std::min(n - 1, next + (next - first));
-            __builtin_prefetch(FBackXValues.data() + ahead);
-            __builtin_prefetch(FBackYValues.data() + ahead);
+            // Ask for the next column's end now (its times, values and
+            // summaries), so those reads overlap this column's work instead
+            // of following it: on a long curve they miss every cache.
+            ahead = std::min(n - 1, next + (next - first));
+            const std::size_t at = static_cast<std::size_t>(FDispStart + ahead);
+            __builtin_prefetch(FBackXValues.data() + at);
+            FSummary.Prefetch(FBackYValues.data(), at);
         }
         run.Add(column, PixelY(DisplayedY(first)), first > 0 && !BreakBefore(first));
         if (last > first) {

@@ -11,8 +11,11 @@
 #include "uMain.h"
 #include "uQL200.h"
 #include "uTabHost.h"
+#include "uWaveform.h"
+#include "ufrmChart.h"
 #include "ufrmOptions.h"
 #include "ufrmRecord.h"
+#include "ufrmTrend.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -551,6 +554,34 @@ private slots:
         QVERIFY2(dialogs->warnings.last().contains(QDir::toNativeSeparators(configPath())),
                  qPrintable(dialogs->warnings.last()));
         QVERIFY(QFileInfo(configPath()).isDir());
+    }
+
+    void bothChartsFitAndPlaceByTimeUntilTheFileSaysOtherwise() {
+        {
+            auto form = Make(false);
+            for (TWaveform* chart : {form->frmChart()->wfTrend0, form->frmTrend()->wfTrend0})
+                QVERIFY(chart->FitToData() && chart->TimeAxis());
+            QVERIFY(!QFile::exists(configPath()));
+        }
+        WriteAll(configPath(), "[Record]\nPoints=10\n[chart]\nfittodata=0\n");
+        auto form = Make(false);
+        TWaveform* live = form->frmChart()->wfTrend0;
+        TWaveform* trend = form->frmTrend()->wfTrend0;
+        for (TWaveform* chart : {live, trend})
+            QVERIFY(!chart->FitToData() && chart->TimeAxis());
+        // A choice in the trend chart's menu is the live chart's as well, and kept.
+        auto* timeAxis = trend->PopupMenu()->findChild<QAction*>("miTimeAxis");
+        QVERIFY(timeAxis);
+        timeAxis->trigger();
+        for (TWaveform* chart : {live, trend})
+            QVERIFY(!chart->FitToData() && !chart->TimeAxis());
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nPoints=10\n[chart]\nfittodata=0\nTimeAxis=0\n"));
+        live->PopupMenu()->findChild<QAction*>("miFitToData")->trigger();
+        QVERIFY(trend->FitToData() && !trend->TimeAxis());
+        QCOMPARE(ReadAll(configPath()),
+                 QByteArray("[Record]\nPoints=10\n[chart]\nfittodata=1\nTimeAxis=0\n"));
+        QVERIFY(dialogs->warnings.isEmpty());
     }
 
     void disconnectDropsAHalfReceivedFrame() {

@@ -120,8 +120,14 @@ void ChartWindowTest::eventsUnderTheCursorAreListed() {
     QCOMPARE(w.chart.lblEvents->text(), QString("Events: Rel on"));
     emit w.curve().OnIndicatorValue(2, handled);
     QCOMPARE(w.chart.lblEvents->text(), QString());
-    // A new table (the Clear button, a new function) forgets the old state.
+    // A new table (the Clear button, a new function) forgets the old state,
+    // and the unit and read-out of the rows it dropped.
+    w.chart.SetAUnit("V");
+    QVERIFY(!w.chart.edtYVal2->text().isEmpty());
     w.record.ClearRecords();
+    for (QLineEdit* e : {w.chart.edtSamplesIndex, w.chart.edtXVal, w.chart.edtYVal2})
+        QCOMPARE(e->text(), QString());
+    QCOMPARE(w.chart.lblUnit->text(), QString());
     w.send(vdc(1.0f));
     QVERIFY(w.curve().EventsAt(0).isEmpty());
 }
