@@ -6,6 +6,7 @@
 #include "AppFakes.h"
 #include "FunctionTable.h"
 #include "SimulatedMeter.h"
+#include "TestMainForm.h"
 #include "uMain.h"
 #include "ufrmLCD.h"
 #include "ufrmRecordSet.h"
@@ -44,14 +45,7 @@ void DrivingEndToEndTest::theSettingWindowDrivesTheMeterAndTheLcdPanelFollows() 
     in.noise = 0.0;
     meter->SetInput(ql::sim::kFnVdc, in);
 
-    TMainForm::Options o;
-    o.ProgramDir = dir.path();
-    o.UserConfigDir = dir.filePath("user");
-    o.DataDir = dir.filePath("data");
-    o.Dialogs = dialogs;
-    o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-    o.Bridge.hotPlug = false;
-    o.Bridge.simulatedBridge = true;
+    TMainForm::Options o = TestFormOptions(dir, dialogs);
     o.SimulatedMeter = meter;
     TMainForm form(std::move(o));
     form.show();

@@ -5,6 +5,7 @@
 #include "AppFakes.h"
 #include "Frame.h"
 #include "Measurement.h"
+#include "TestMainForm.h"
 #include "uMain.h"
 #include "uQL200.h"
 #include "uWaveform.h"
@@ -26,14 +27,7 @@ private slots:
         auto sent = std::make_shared<LineLog>();
         auto dialogs = std::make_shared<ScriptedDialogs>();
 
-        TMainForm::Options o;
-        o.ProgramDir = dir.path();
-        o.UserConfigDir = dir.filePath("user");
-        o.DataDir = dir.filePath("data");
-        o.Dialogs = dialogs;
-        o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-        o.Bridge.hotPlug = false;
-        o.Bridge.simulatedBridge = true;
+        TMainForm::Options o = TestFormOptions(dir, dialogs);
         o.Bridge.meterFactory = [sent] {
             return std::make_unique<TappedLine>(ql::bridge::MakeSimulatedMeterLine(), sent);
         };

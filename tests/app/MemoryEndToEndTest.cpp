@@ -7,6 +7,7 @@
 #include "RecordGrid.h"
 #include "SimulatedBridge.h"
 #include "SimulatedMeter.h"
+#include "TestMainForm.h"
 #include "TrendDialogs.h"
 #include "uBridgeReconnect.h"
 #include "uCP2110.h"
@@ -56,14 +57,7 @@ std::unique_ptr<TMainForm> MakeForm(const QTemporaryDir& dir,
                                     std::shared_ptr<ScriptedDialogs> dialogs,
                                     std::shared_ptr<ql::sim::SimulatedMeter> meter) {
     meter->SetPacketInterval(std::chrono::milliseconds(100));
-    TMainForm::Options o;
-    o.ProgramDir = dir.path();
-    o.UserConfigDir = dir.filePath("user");
-    o.DataDir = dir.filePath("data");
-    o.Dialogs = std::move(dialogs);
-    o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-    o.Bridge.hotPlug = false;
-    o.Bridge.simulatedBridge = true;
+    TMainForm::Options o = TestFormOptions(dir, std::move(dialogs));
     o.SimulatedMeter = std::move(meter);
     auto form = std::make_unique<TMainForm>(std::move(o));
     form->show();

@@ -8,6 +8,7 @@
 #include "AppFakes.h"
 #include "Measurement.h"
 #include "SimulatedMeter.h"
+#include "TestMainForm.h"
 #include "uMain.h"
 #include "uQL200.h"
 #include "ufrmLCD.h"
@@ -37,13 +38,8 @@ class NoisyLineTest : public QObject {
 private slots:
     void everyUntouchedPacketReachesTheLcdPanelAndTheTable() {
         QTemporaryDir dir;
-        TMainForm::Options o;
-        o.ProgramDir = dir.path();
-        o.UserConfigDir = dir.filePath("user");
-        o.DataDir = dir.filePath("data");
-        o.Dialogs = std::make_shared<ScriptedDialogs>();
-        o.Bridge.hidSystem = std::make_shared<ListedOnlyHid>();
-        o.Bridge.hotPlug = false;
+        TMainForm::Options o = TestFormOptions(dir, std::make_shared<ScriptedDialogs>());
+        o.Bridge.simulatedBridge = false;
         TMainForm form(std::move(o));
         TCommander* commander = form.Commander();
         TfrmLCD* lcd = form.frmLCD();

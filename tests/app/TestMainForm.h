@@ -10,10 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-inline std::unique_ptr<TMainForm>
-MakeTestMainForm(const QTemporaryDir& dir, std::shared_ptr<ScriptedDialogs> dialogs,
-                 std::shared_ptr<ql::bridge::HidSystem> hid,
-                 std::function<std::unique_ptr<ql::bridge::MeterLine>()> meter) {
+// Options of a main window for tests: its folders in `dir`, the given dialogs,
+// only the listed bridges, no hot-plug, and the simulated bridge.
+inline TMainForm::Options
+TestFormOptions(const QTemporaryDir& dir, std::shared_ptr<ScriptedDialogs> dialogs,
+                std::shared_ptr<ql::bridge::HidSystem> hid = std::make_shared<ListedOnlyHid>()) {
     TMainForm::Options o;
     o.ProgramDir = dir.path();
     o.UserConfigDir = dir.filePath("user");
@@ -22,6 +23,14 @@ MakeTestMainForm(const QTemporaryDir& dir, std::shared_ptr<ScriptedDialogs> dial
     o.Bridge.hidSystem = std::move(hid);
     o.Bridge.hotPlug = false;
     o.Bridge.simulatedBridge = true;
+    return o;
+}
+
+inline std::unique_ptr<TMainForm>
+MakeTestMainForm(const QTemporaryDir& dir, std::shared_ptr<ScriptedDialogs> dialogs,
+                 std::shared_ptr<ql::bridge::HidSystem> hid,
+                 std::function<std::unique_ptr<ql::bridge::MeterLine>()> meter) {
+    TMainForm::Options o = TestFormOptions(dir, std::move(dialogs), std::move(hid));
     o.Bridge.meterFactory = std::move(meter);
     return std::make_unique<TMainForm>(std::move(o));
 }
