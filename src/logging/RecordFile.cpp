@@ -122,14 +122,79 @@ char* putTimeText(char* d, double time, const Utf8Char& separator) {
     return putTwo(d, p->second);
 }
 
+// `value` in general notation with 15 significant digits, as
+// std::to_chars(general, 15) writes it, for 1 <= |value| < 1e15: there the
+// digits are the value scaled by a power of ten and rounded half to even,
+// which 128-bit integers give exactly and far faster than the library's
+// arbitrary-precision path. Null for other values.
+char* putGeneral15Fast(char* d, double value) {
+    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr uint64_t kPow10Int[16] = {1ull,
+                                               10ull,
+                                               100ull,
+                                               1000ull,
+                                               10000ull,
+                                               100000ull,
+                                               1000000ull,
+                                               10000000ull,
+                                               100000000ull,
+                                               1000000000ull,
+                                               10000000000ull,
+                                               100000000000ull,
+                                               1000000000000ull,
+                                               10000000000000ull,
+                                               100000000000000ull,
+                                               1000000000000000ull};
+    const double a = std::fabs(value);
+    if (!(a >= 1.0 && a < 1e15))
+        return nullptr;
+    int exponent = 0; // decimal exponent of the first digit
+    while (a >= kPow10[exponent + 1])
+        ++exponent;
+    const int decimals = 14 - exponent;
+    int binary;
+    const double fraction = std::frexp(a, &binary); // a = fraction * 2^binary
+    const auto mantissa = uint64_t(std::ldexp(fraction, 53));
+    const int shift = 53 - binary; // a = mantissa / 2^shift, shift > 3 as a < 2^50
+    const unsigned __int128 scaled = (unsigned __int128)mantissa * kPow10Int[decimals];
+    uint64_t digits = uint64_t(scaled >> shift);
+    const unsigned __int128 rest = scaled & (((unsigned __int128)1 << shift) - 1);
+    const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1)))
+        ++digits;
+    if (digits >= kPow10Int[15]) // rounded up into the next decade
+        return nullptr;
+    char text[15];
+    for (int k = 14; k >= 0; --k) {
+        text[k] = char('0' + digits % 10);
+        digits /= 10;
+    }
+    int last = 14; // trailing zeros of the fraction are not written
+    while (last > exponent && text[last] == '0')
+        --last;
+    if (value < 0)
+        *d++ = '-';
+    std::memcpy(d, text, size_t(exponent + 1));
+    d += exponent + 1;
+    if (last > exponent) {
+        *d++ = '.';
+        std::memcpy(d, text + exponent + 1, size_t(last - exponent));
+        d += last - exponent;
+    }
+    return d;
+}
+
 // General notation with at most 15 significant digits; "NULL" for a row
 // without a time.
 char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
     if (!std::isfinite(time))
         return putNull(d);
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15);
-    for (const char* p = buf; p != r.ptr; ++p) {
+    char* end = putGeneral15Fast(buf, time);
+    if (!end)
+        end = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15).ptr;
+    for (const char* p = buf; p != end; ++p) {
         if (*p == '.')
             d = putChar(d, decimalPoint);
         else

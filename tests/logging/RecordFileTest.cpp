@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +165,33 @@ TEST(RecordFileWriting, SeparatorsComeFromTheLocale) {
     const RecordFileFormat c = RecordFileFormat::FromLocale(QLocale::c());
     EXPECT_EQ(c.decimalPoint, u'.');
     EXPECT_EQ(c.timeSeparator, u':');
+}
+
+// Column 15 is the time in the standard library's 15-digit general form:
+// the ties that round half to even, the ends of the digit counts, values
+// outside the usual span of dates, and a spread of times with milliseconds.
+TEST(RecordFileWriting, ExactTimeIsTheFifteenDigitGeneralForm) {
+    std::vector<double> times = {
+        100000000000000.5, 100000000000001.5, 10000000000000.25, 10000000000000.75,
+        1.0,               9.999999999999995, 99999.99999999999, 99999.999999999995,
+        999999999999999.0, 1e15,              0.5,               0.000123456789,
+        -46000.25,         -1.5,              2958465.99999999,  43597.5};
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> days(-700000.0, 2958466.0);
+    for (int i = 0; i < 20000; ++i)
+        times.push_back(days(rng));
+    for (int i = 0; i < 20000; ++i) // today's dates, to the millisecond
+        times.push_back(46000.0 + double(rng() % (86400000ull * 400)) / 86400000.0);
+    for (const double t : times) {
+        char want[40];
+        const auto end = std::to_chars(want, want + sizeof want, t, std::chars_format::general, 15);
+        RecordRow row;
+        row.time = t;
+        QByteArray out;
+        RecordFile::AppendLine(out, row, {});
+        const QByteArray exact = out.chopped(2).mid(out.lastIndexOf('\t') + 1);
+        ASSERT_EQ(exact.toStdString(), std::string(want, end.ptr)) << std::hexfloat << t;
+    }
 }
 
 TEST(RecordFileWriting, ExtensionRule) {
