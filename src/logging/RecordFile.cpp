@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,15 +99,24 @@ char* putInt(char* d, int value) {
     return std::to_chars(d, d + 12, value).ptr;
 }
 
+// "00" to "99", to turn numbers into digits two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
 char* putTwo(char* d, int v) {
-    *d++ = char('0' + v / 10 % 10);
-    *d++ = char('0' + v % 10);
-    return d;
+    std::memcpy(d, &kDigitPairs[size_t(2 * (v % 100))], 2);
+    return d + 2;
 }
 
 // "yyyy-mm-dd_hh:mm:ss" with the locale's time separator.
-char* putTimeText(char* d, double time, const Utf8Char& separator) {
-    const auto p = ql::DecodeDateTime(time);
+char* putTimeText(char* d, double time, const Utf8Char& separator, ql::DateTimeDecoder& decode) {
+    const auto p = decode(time);
     if (!p)
         return putNull(d);
     d = putTwo(d, p->year / 100);
@@ -122,64 +133,59 @@ char* putTimeText(char* d, double time, const Utf8Char& separator) {
     return putTwo(d, p->second);
 }
 
+// The `count` (even) last decimal digits of `value` into `out`.
+void putDigitPairs(char* out, uint64_t value, int count) {
+    for (int k = count - 2; k >= 0; k -= 2) {
+        std::memcpy(out + k, &kDigitPairs[size_t(2 * (value % 100))], 2);
+        value /= 100;
+    }
+}
+
 // `value` in general notation with 15 significant digits, as
 // std::to_chars(general, 15) writes it, for 1 <= |value| < 1e15: there the
 // digits are the value scaled by a power of ten and rounded half to even,
 // which 128-bit integers give exactly and far faster than the library's
 // arbitrary-precision path. Null for other values.
-char* putGeneral15Fast(char* d, double value) {
-    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr uint64_t kPow10Int[16] = {1ull,
-                                               10ull,
-                                               100ull,
-                                               1000ull,
-                                               10000ull,
-                                               100000ull,
-                                               1000000ull,
-                                               10000000ull,
-                                               100000000ull,
-                                               1000000000ull,
-                                               10000000000ull,
-                                               100000000000ull,
-                                               1000000000000ull,
-                                               10000000000000ull,
-                                               100000000000000ull,
-                                               1000000000000000ull};
+char* putGeneral15Fast(char* d, double value, const Utf8Char& decimalPoint) {
+    static constexpr auto kPow10 = [] {
+        std::array<uint64_t, 16> p{};
+        p[0] = 1;
+        for (size_t k = 1; k < p.size(); ++k)
+            p[k] = p[k - 1] * 10;
+        return p;
+    }();
     const double a = std::fabs(value);
     if (!(a >= 1.0 && a < 1e15))
         return nullptr;
     int exponent = 0; // decimal exponent of the first digit
-    while (a >= kPow10[exponent + 1])
+    while (a >= double(kPow10[size_t(exponent + 1)]))
         ++exponent;
     const int decimals = 14 - exponent;
-    int binary;
-    const double fraction = std::frexp(a, &binary); // a = fraction * 2^binary
-    const auto mantissa = uint64_t(std::ldexp(fraction, 53));
-    const int shift = 53 - binary; // a = mantissa / 2^shift, shift > 3 as a < 2^50
-    const unsigned __int128 scaled = (unsigned __int128)mantissa * kPow10Int[decimals];
+    // a = mantissa / 2^shift; 4 <= shift <= 52 since 1 <= a < 2^50.
+    const auto bits = std::bit_cast<uint64_t>(a);
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int shift = 1075 - int(bits >> 52);
+    const unsigned __int128 scaled = (unsigned __int128)mantissa * kPow10[size_t(decimals)];
     uint64_t digits = uint64_t(scaled >> shift);
     const unsigned __int128 rest = scaled & (((unsigned __int128)1 << shift) - 1);
     const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
     if (rest > half || (rest == half && (digits & 1)))
         ++digits;
-    if (digits >= kPow10Int[15]) // rounded up into the next decade
+    if (digits >= kPow10[15]) // rounded up into the next decade
         return nullptr;
-    char text[15];
-    for (int k = 14; k >= 0; --k) {
-        text[k] = char('0' + digits % 10);
-        digits /= 10;
-    }
+    char text[16];
+    putDigitPairs(text, digits, 16); // a leading zero, then the 15 digits
+    const char* first = text + 1;
     int last = 14; // trailing zeros of the fraction are not written
-    while (last > exponent && text[last] == '0')
+    while (last > exponent && first[last] == '0')
         --last;
     if (value < 0)
         *d++ = '-';
-    std::memcpy(d, text, size_t(exponent + 1));
+    std::memcpy(d, first, size_t(exponent + 1));
     d += exponent + 1;
     if (last > exponent) {
-        *d++ = '.';
-        std::memcpy(d, text + exponent + 1, size_t(last - exponent));
+        d = putChar(d, decimalPoint);
+        std::memcpy(d, first + exponent + 1, size_t(last - exponent));
         d += last - exponent;
     }
     return d;
@@ -190,11 +196,11 @@ char* putGeneral15Fast(char* d, double value) {
 char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
     if (!std::isfinite(time))
         return putNull(d);
+    if (char* end = putGeneral15Fast(d, time, decimalPoint))
+        return end;
     char buf[32];
-    char* end = putGeneral15Fast(buf, time);
-    if (!end)
-        end = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15).ptr;
-    for (const char* p = buf; p != end; ++p) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15);
+    for (const char* p = buf; p != r.ptr; ++p) {
         if (*p == '.')
             d = putChar(d, decimalPoint);
         else
@@ -204,7 +210,7 @@ char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
 }
 
 void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decimalPoint,
-                 const Utf8Char& timeSeparator) {
+                 const Utf8Char& timeSeparator, ql::DateTimeDecoder& decode) {
     qsizetype bound = 256;
     for (QStringView t : cells.text)
         bound += 3 * t.size() + 5;
@@ -216,7 +222,7 @@ void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decima
     char* d = begin;
     d = putInt(d, cells.no);
     *d++ = '\t';
-    d = putTimeText(d, cells.time, timeSeparator);
+    d = putTimeText(d, cells.time, timeSeparator, decode);
     for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
         *d++ = '\t';
         if (column == RecordField::ARangeMin)
@@ -347,7 +353,8 @@ void AppendLine(QByteArray& out, const RecordRow& row, const RecordFileFormat& f
     for (int column = 0; column < RecordField::Count; ++column)
         if (const QString* text = row.text(column))
             cells.text[column] = *text;
-    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator));
+    ql::DateTimeDecoder decode;
+    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator), decode);
 }
 
 QString WithExtension(const QString& fileName) {
@@ -369,6 +376,7 @@ QString Write(const QString& fileName, const RecordStore& store, const RecordFil
     const Utf8Char separator = utf8Of(format.timeSeparator);
     RecordStore::TextScratch scratch[4];
     LineCells cells;
+    ql::DateTimeDecoder decode;
     const int rows = store.size();
     for (int i = 0; i < rows; ++i) {
         cells.no = store.no(i);
@@ -376,7 +384,7 @@ QString Write(const QString& fileName, const RecordStore& store, const RecordFil
         cells.rangeMin = store.rangeMin(i);
         cells.rangeMax = store.rangeMax(i);
         store.textViews(i, cells.text, scratch);
-        appendCells(buffer, cells, point, separator);
+        appendCells(buffer, cells, point, separator, decode);
         if (buffer.size() >= kChunk) {
             if (file.write(buffer) != buffer.size())
                 return file.errorString();

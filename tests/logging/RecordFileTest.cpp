@@ -171,11 +171,22 @@ TEST(RecordFileWriting, SeparatorsComeFromTheLocale) {
 // the ties that round half to even, the ends of the digit counts, values
 // outside the usual span of dates, and a spread of times with milliseconds.
 TEST(RecordFileWriting, ExactTimeIsTheFifteenDigitGeneralForm) {
-    std::vector<double> times = {
-        100000000000000.5, 100000000000001.5, 10000000000000.25, 10000000000000.75,
-        1.0,               9.999999999999995, 99999.99999999999, 99999.999999999995,
-        999999999999999.0, 1e15,              0.5,               0.000123456789,
-        -46000.25,         -1.5,              2958465.99999999,  43597.5};
+    std::vector<double> times = {100000000000000.5,
+                                 100000000000001.5,
+                                 10000000000000.25,
+                                 10000000000000.75,
+                                 1.0,
+                                 9.999999999999995,
+                                 99999.99999999999,
+                                 99999.999999999995,
+                                 999999999999999.0,
+                                 1e15,
+                                 0.5,
+                                 0.000123456789,
+                                 -46000.25,
+                                 -1.5,
+                                 2958465.99999999,
+                                 43597.5};
     std::mt19937_64 rng(42);
     std::uniform_real_distribution<double> days(-700000.0, 2958466.0);
     for (int i = 0; i < 20000; ++i)
