@@ -295,7 +295,10 @@ int utf8SequenceLength(const uint8_t* p, const uint8_t* end) {
     return n;
 }
 
-bool isValidUtf8(const char* data, qsizetype size) {
+// How many bytes from the start of `data` are valid UTF-8, stopping before a
+// sequence that the end cuts short (the next block may complete it); -1 when
+// an invalid sequence comes first.
+qsizetype validUtf8Prefix(const char* data, qsizetype size) {
     const auto* p = reinterpret_cast<const uint8_t*>(data);
     const auto* end = p + size;
     while (p != end) {
@@ -310,11 +313,20 @@ bool isValidUtf8(const char* data, qsizetype size) {
         if (p == end)
             break;
         const int n = utf8SequenceLength(p, end);
-        if (n == 0)
-            return false;
+        if (n == 0) {
+            const uint8_t c = *p;
+            const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (c >= 0xC2 && c <= 0xF4 && end - p < needed)
+                return qsizetype(reinterpret_cast<const char*>(p) - data);
+            return -1;
+        }
         p += n;
     }
-    return true;
+    return size;
+}
+
+bool isValidUtf8(const char* data, qsizetype size) {
+    return validUtf8Prefix(data, size) == size;
 }
 
 } // namespace
@@ -418,87 +430,182 @@ bool RecordFileReader::Open(const QString& fileName) {
         return Fail(QStringLiteral("%1 is a folder, not a file.").arg(fileName));
     if (!info.exists())
         return Fail(QStringLiteral("%1 does not exist.").arg(fileName));
+    // Read, never mapped: another program may shorten the file while it
+    // loads, and a mapping would then fault instead of reporting it.
     FFile = std::make_unique<QFile>(fileName);
-    if (!FFile->open(QIODevice::ReadOnly))
+    if (!FFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail(QStringLiteral("%1 cannot be opened: %2.").arg(fileName, FFile->errorString()));
-    const qint64 size = FFile->size();
-    uchar* mapped = size > 0 ? FFile->map(0, size) : nullptr;
-    if (mapped) {
-        FBegin = reinterpret_cast<const char*>(mapped);
-        FEnd = FBegin + size;
-    } else {
-        // Not a regular file (or nothing to map): read what it gives.
-        FContent = FFile->readAll();
-        if (FFile->error() != QFileDevice::NoError)
-            return Fail(
-                QStringLiteral("%1 cannot be read: %2.").arg(fileName, FFile->errorString()));
-        FBegin = FContent.constData();
-        FEnd = FBegin + FContent.size();
+    auto readError = [&] {
+        return Fail(QStringLiteral("%1 cannot be read: %2.").arg(fileName, FFile->errorString()));
+    };
+
+    // The encoding and the test for binary data need the whole content: a
+    // first pass over it block by block.
+    QByteArray block(FBlockSize + 4, Qt::Uninitialized);
+    qsizetype carry = 0; // bytes of a UTF-8 sequence that the block cut short
+    qint64 size = 0;
+    bool validUtf8 = true;
+    bool binary = false;
+    char head[2] = {};
+    for (;;) {
+        const qint64 n = FFile->read(block.data() + carry, FBlockSize);
+        if (n < 0)
+            return readError();
+        if (n == 0)
+            break;
+        for (qint64 k = 0; size + k < 2 && k < n; ++k)
+            head[size + k] = block[carry + k];
+        if (size == 0 && n >= 2 &&
+            ((uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFE) ||
+             (uint8_t(head[0]) == 0xFE && uint8_t(head[1]) == 0xFF))) {
+            // UTF-16 is turned into UTF-8 as a whole.
+            if (!FFile->seek(0))
+                return readError();
+            QByteArray all = FFile->readAll();
+            if (FFile->error() != QFileDevice::NoError)
+                return readError();
+            return SetData(std::move(all));
+        }
+        size += n;
+        binary = binary || std::memchr(block.constData() + carry, 0, size_t(n));
+        if (validUtf8) {
+            const qsizetype avail = carry + qsizetype(n);
+            const qsizetype done = validUtf8Prefix(block.constData(), avail);
+            validUtf8 = done >= 0;
+            carry = validUtf8 ? avail - done : 0;
+            if (carry)
+                std::memmove(block.data(), block.constData() + done, size_t(carry));
+        }
     }
-    return Start();
+    validUtf8 = validUtf8 && carry == 0;
+    if (!FFile->seek(0))
+        return readError();
+
+    FContent = QByteArray();
+    FBegin = FPos = FEnd = nullptr;
+    FOffset = 0;
+    FSize = size;
+    FAtEnd = false;
+    FLfKnown = false;
+    FFailed = false;
+    if (!Fill())
+        return false;
+    return Start(validUtf8, binary);
 }
 
 bool RecordFileReader::SetData(QByteArray content) {
     FFile.reset();
     FContent = std::move(content);
-    FBegin = FContent.constData();
+    FBegin = FPos = FContent.constData();
     FEnd = FBegin + FContent.size();
-    return Start();
-}
-
-bool RecordFileReader::Start() {
-    FPos = FBegin;
-    FLine = 0;
-    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
-    FError.clear();
-    FFailed = false;
-    const qsizetype size = FEnd - FBegin;
-    if (size == 0)
-        return Fail(QStringLiteral("The file is empty."));
-
+    FOffset = 0;
+    FSize = FContent.size();
+    FAtEnd = true;
     const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
-    if (size >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+    if (FSize >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
         // UTF-16: turned into UTF-8 once, then read like any other file.
         QStringDecoder decoder(u[0] == 0xFF ? QStringConverter::Utf16LE
                                             : QStringConverter::Utf16BE);
-        const QString text = decoder(QByteArrayView(FBegin + 2, size - 2));
+        const QString text = decoder(QByteArrayView(FBegin + 2, FSize - 2));
         FContent = text.toUtf8();
-        FFile.reset();
         FBegin = FPos = FContent.constData();
         FEnd = FBegin + FContent.size();
-        FEncoding = Encoding::Utf8;
-    } else if (size >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        FSize = FContent.size();
+        return Start(true, std::memchr(FBegin, 0, size_t(FSize)) != nullptr);
+    }
+    const qsizetype bom = (FSize >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) ? 3 : 0;
+    return Start(isValidUtf8(FBegin, FSize),
+                 std::memchr(FBegin + bom, 0, size_t(FSize - bom)) != nullptr);
+}
+
+bool RecordFileReader::Start(bool validUtf8, bool binary) {
+    FPos = FBegin;
+    FLine = 0;
+    FLfKnown = false;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
+    FError.clear();
+    FFailed = false;
+    if (FSize == 0)
+        return Fail(QStringLiteral("The file is empty."));
+
+    const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
+    if (FEnd - FBegin >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
         FPos += 3;
         FEncoding = Encoding::Utf8;
     } else {
-        FEncoding = isValidUtf8(FBegin, size) ? Encoding::Utf8 : Encoding::Windows1252;
+        FEncoding = validUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
     }
-    if (std::memchr(FPos, 0, size_t(FEnd - FPos)))
+    if (binary)
         return Fail(QStringLiteral("The file holds binary data, not text."));
 
     // The header line is dropped whatever it holds: fields go by position.
     const char* b;
     const char* e;
     if (!ReadLine(b, e))
-        return Fail(QStringLiteral("The file is empty."));
+        return FFailed ? false : Fail(QStringLiteral("The file is empty."));
+    return true;
+}
+
+bool RecordFileReader::Fill() {
+    if (FAtEnd || !FFile)
+        return true;
+    const qsizetype keep = FEnd - FPos;
+    const qsizetype from = keep > 0 ? FPos - FContent.constData() : 0;
+    FOffset += FPos - FBegin;
+    if (FContent.size() < keep + FBlockSize)
+        FContent.resize(keep + FBlockSize);
+    char* data = FContent.data();
+    if (keep > 0)
+        std::memmove(data, data + from, size_t(keep));
+    const qint64 n = FFile->read(data + keep, FContent.size() - keep);
+    FBegin = FPos = data;
+    FEnd = data + keep + std::max<qint64>(n, 0);
+    // Whatever pointed into the block before has moved.
+    FLfKnown = false;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
+    if (n < 0)
+        return Fail(
+            QStringLiteral("%1 cannot be read: %2.").arg(FFile->fileName(), FFile->errorString()));
+    if (n == 0) {
+        FAtEnd = true;
+        if (FOffset + keep < FSize)
+            return Fail(QStringLiteral("Line %1: the file became shorter while it was read.")
+                            .arg(FLine + 1));
+        return true;
+    }
+    if (std::memchr(data + keep, 0, size_t(n)))
+        return Fail(QStringLiteral("The file holds binary data, not text."));
     return true;
 }
 
 bool RecordFileReader::ReadLine(const char*& b, const char*& e) {
-    if (FPos >= FEnd)
-        return false;
-    const size_t left = size_t(FEnd - FPos);
-    const char* lf = static_cast<const char*>(std::memchr(FPos, '\n', left));
-    const char* stop = lf ? lf : FEnd;
-    const char* cr = static_cast<const char*>(std::memchr(FPos, '\r', size_t(stop - FPos)));
+    const char* cr;
+    for (;;) {
+        if (FPos >= FEnd && FAtEnd)
+            return false;
+        // The next LF is remembered: in a file with CR line ends there is
+        // none, and looking for it on every line would scan to the end.
+        if (!FLfKnown || (FLf && FLf < FPos)) {
+            FLf = static_cast<const char*>(std::memchr(FPos, '\n', size_t(FEnd - FPos)));
+            FLfKnown = true;
+        }
+        const char* stop = FLf ? FLf : FEnd;
+        cr = static_cast<const char*>(std::memchr(FPos, '\r', size_t(stop - FPos)));
+        // A line is complete at an LF, at a CR followed by something else
+        // than LF, or at the end of the content.
+        if (FLf || FAtEnd || (cr && cr + 1 < FEnd))
+            break;
+        if (!Fill())
+            return false;
+    }
     b = FPos;
     if (cr) {
         // CR LF, or a CR alone.
         e = cr;
-        FPos = (cr + 1 == lf) ? lf + 1 : cr + 1;
+        FPos = (cr + 1 == FLf) ? FLf + 1 : cr + 1;
     } else {
-        e = stop;
-        FPos = lf ? lf + 1 : FEnd;
+        e = FLf ? FLf : FEnd;
+        FPos = FLf ? FLf + 1 : FEnd;
     }
     ++FLine;
     return true;
@@ -597,7 +704,7 @@ bool RecordFileReader::ReadTime(const char* b, const char* e, double& out) {
     }
     double value = 0;
     const auto r = std::from_chars(buf, buf + n, value, std::chars_format::general);
-    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !ql::DecodeDateTime(value))
+    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !FDateCheck(value))
         return FailField(kExactTimeColumn, b, e, "a date-time number");
     out = value;
     return true;
@@ -610,7 +717,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
     const char* e;
     do {
         if (!ReadLine(b, e))
-            return Status::End;
+            return FFailed ? Status::Error : Status::End;
     } while (isBlank(b, e));
 
     // Field k runs from fields[k] to fields[k + 1] - 1.
