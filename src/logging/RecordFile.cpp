@@ -11,6 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -327,6 +330,35 @@ qsizetype validUtf8Prefix(const char* data, qsizetype size) {
 
 bool isValidUtf8(const char* data, qsizetype size) {
     return validUtf8Prefix(data, size) == size;
+}
+
+// Puts the position after each TAB of [b, e) into `after`, at most `room`
+// of them; returns how many there were, `room` + 1 when there were more.
+int splitAtTabs(const char* b, const char* e, const char** after, int room) {
+    int count = 0;
+    const char* p = b;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a line holds about a hundred.
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; e - p >= 16; p += 16) {
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), tab)));
+        while (mask) {
+            if (count == room)
+                return room + 1;
+            after[count++] = p + std::countr_zero(mask) + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p != e; ++p) {
+        if (*p == '\t') {
+            if (count == room)
+                return room + 1;
+            after[count++] = p + 1;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -723,16 +755,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
     // Field k runs from fields[k] to fields[k + 1] - 1.
     const char* fields[RecordFile::ColumnCount + 1];
     fields[0] = b;
-    int count = 1;
-    for (const char* p = b; p != e; ++p) {
-        if (*p == '\t') {
-            if (count == RecordFile::ColumnCount) {
-                ++count;
-                break;
-            }
-            fields[count++] = p + 1;
-        }
-    }
+    const int count = splitAtTabs(b, e, fields + 1, RecordFile::ColumnCount) + 1;
     if (count != RecordFile::ColumnCount) {
         Fail(count > RecordFile::ColumnCount ? QStringLiteral("Line %1: more than %2 fields.")
                                                    .arg(FLine)
