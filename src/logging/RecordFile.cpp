@@ -328,6 +328,13 @@ qsizetype validUtf8Prefix(const char* data, qsizetype size) {
     return size;
 }
 
+// The first two bytes are a UTF-16 byte-order mark (either order).
+bool isUtf16Bom(const char* p) {
+    const auto a = uint8_t(p[0]);
+    const auto b = uint8_t(p[1]);
+    return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
+}
+
 bool isValidUtf8(const char* data, qsizetype size) {
     return validUtf8Prefix(data, size) == size;
 }
@@ -487,9 +494,7 @@ bool RecordFileReader::Open(const QString& fileName) {
             break;
         for (qint64 k = 0; size + k < 2 && k < n; ++k)
             head[size + k] = block[carry + k];
-        if (size == 0 && n >= 2 &&
-            ((uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFE) ||
-             (uint8_t(head[0]) == 0xFE && uint8_t(head[1]) == 0xFF))) {
+        if (size < 2 && size + n >= 2 && isUtf16Bom(head)) {
             // UTF-16 is turned into UTF-8 as a whole.
             if (!FFile->seek(0))
                 return readError();
@@ -534,7 +539,7 @@ bool RecordFileReader::SetData(QByteArray content) {
     FSize = FContent.size();
     FAtEnd = true;
     const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
-    if (FSize >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+    if (FSize >= 2 && isUtf16Bom(FBegin)) {
         // UTF-16: turned into UTF-8 once, then read like any other file.
         QStringDecoder decoder(u[0] == 0xFF ? QStringConverter::Utf16LE
                                             : QStringConverter::Utf16BE);

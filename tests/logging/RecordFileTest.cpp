@@ -436,6 +436,93 @@ TEST(RecordFileReading, LongTextsAreCutToTheTableWidth) {
     EXPECT_EQ(r.rows[0].mainUnit, QString(RecordStore::MaxTextLength, u'a'));
 }
 
+// A file is read in blocks; whatever the block size, it reads as the same
+// bytes from memory: line ends and UTF-8 sequences cut by a block, lines
+// longer than a block, an encoding that only the last line gives away, and
+// the errors.
+TEST(RecordFileReading, FileInBlocksReadsAsFromMemory) {
+    QByteArray good = kHeader;
+    for (const RecordRow& r : everyLayout("."))
+        RecordFile::AppendLine(good, r, {});
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : QString::fromUtf8(good))
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"CR LF", good},
+        {"LF", QByteArray(good).replace("\r\n", "\n")},
+        {"CR", QByteArray(good).replace("\r\n", "\r")},
+        {"long line", kHeader + line(QByteArray(300, '7')) + line()},
+        {"Windows-1252 shown by the last line", kHeader + line().replace("\tV\t", "\t\xC2\xB5V\t") +
+                                                    line() + line().replace("\tV\t", "\t\xB0V\t")},
+        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"UTF-16", utf16},
+        {"binary at the end", good + line() + QByteArray(1, '\0')},
+        {"short line", kHeader + line() + line().replace("\tV\t", "\t")},
+        {"no line end at the end", kHeader + line() + line("2.000").chopped(2)},
+        {"header only", kHeader},
+    };
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "blocks.xls");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(path, c.content));
+        const ReadResult want = readContent(c.content);
+        for (const qsizetype block : {1, 2, 3, 7, 64, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+            RecordFileReader reader;
+            reader.SetBlockSize(block);
+            ReadResult got;
+            if (reader.Open(path)) {
+                RecordRow row;
+                while ((got.last = reader.Next(row)) == RecordFileReader::Status::Row)
+                    got.rows.push_back(row);
+                EXPECT_EQ(reader.Position(), reader.Size());
+                if (c.content != utf16) // read as the UTF-8 it is turned into
+                    EXPECT_EQ(reader.Size(), qint64(c.content.size()));
+            } else {
+                got.last = RecordFileReader::Status::Error;
+            }
+            got.error = reader.Error();
+            EXPECT_EQ(got.last, want.last);
+            EXPECT_EQ(got.error.toStdString(), want.error.toStdString());
+            expectSameRows(got.rows, want.rows);
+        }
+    }
+}
+
+// Another program may cut the file short while it loads: the rows before
+// the cut stay, the load stops with a message, and nothing crashes.
+TEST(RecordFileReading, FileShortenedDuringALoadStopsWithAMessage) {
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "shrinking.xls");
+    QByteArray content = kHeader;
+    for (int i = 0; i < 2000; ++i)
+        content += line(QByteArray::number(i) + ".000");
+    for (const qint64 cut : {qint64(0), qint64(3000), qint64(100000)}) {
+        SCOPED_TRACE(testing::Message() << "cut to " << cut << " bytes");
+        ASSERT_TRUE(writeFile(path, content));
+        RecordFileReader reader;
+        reader.SetBlockSize(4096);
+        ASSERT_TRUE(reader.Open(path)) << reader.Error().toStdString();
+        RecordRow row;
+        int rows = 0;
+        for (; rows < 10; ++rows)
+            ASSERT_EQ(reader.Next(row), RecordFileReader::Status::Row);
+        ASSERT_TRUE(QFile::resize(path, cut));
+        RecordFileReader::Status status;
+        while ((status = reader.Next(row)) == RecordFileReader::Status::Row) {
+            EXPECT_EQ(row.mainValue, QString::number(rows) + QStringLiteral(".000"));
+            ++rows;
+        }
+        EXPECT_EQ(status, RecordFileReader::Status::Error);
+        EXPECT_TRUE(reader.Error().contains(u"became shorter")) << reader.Error().toStdString();
+        EXPECT_LT(rows, 2000);
+        EXPECT_LE(reader.Position(), reader.Size());
+    }
+}
+
 TEST(RecordFileReading, FilesThatCannotBeOpened) {
     QTemporaryDir dir;
     const struct {
