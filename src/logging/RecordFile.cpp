@@ -256,6 +256,16 @@ void trimSpaces(const char*& b, const char*& e) {
         --e;
 }
 
+// memcmp for the few bytes of a field, without the call.
+bool sameBytes(const char* a, const char* b, qsizetype n) {
+    if (n > 16)
+        return std::memcmp(a, b, size_t(n)) == 0;
+    for (qsizetype k = 0; k < n; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
 bool isNull(const char* b, const char* e) {
     return e - b == 4 && std::memcmp(b, "NULL", 4) == 0;
 }
@@ -741,7 +751,7 @@ bool RecordFileReader::ReadTime(const char* b, const char* e, double& out) {
     }
     double value = 0;
     const auto r = std::from_chars(buf, buf + n, value, std::chars_format::general);
-    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !FDateCheck(value))
+    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !ql::IsDateTime(value))
         return FailField(kExactTimeColumn, b, e, "a date-time number");
     out = value;
     return true;
@@ -789,7 +799,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
         // as the previous line's, in a string the caller left alone, stays.
         Previous& prev = FPrevious[column];
         if (text->constData() == prev.chars && text->size() == prev.size &&
-            fe - fb == prev.end - prev.begin && std::memcmp(fb, prev.begin, size_t(fe - fb)) == 0)
+            fe - fb == prev.end - prev.begin && sameBytes(fb, prev.begin, fe - fb))
             continue;
         if (isNull(fb, fe))
             text->truncate(0);

@@ -13,7 +13,6 @@
 // Qt Core only, so the reader can be fuzzed and run under the sanitizers.
 #pragma once
 
-#include "Measurement.h"
 #include "RecordStore.h"
 
 #include <QByteArray>
@@ -125,5 +124,4 @@ private:
         qsizetype size = -1;
     };
     Previous FPrevious[RecordField::Count]; // each text column's last field and string
-    ql::DateTimeDecoder FDateCheck;         // column 15 must be a real date
 };

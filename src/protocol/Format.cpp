@@ -245,6 +245,13 @@ std::optional<DateTimeParts> DecodeDateTime(double dateTime) {
     return decodeDateTime(dateTime, CivilFromDays);
 }
 
+bool IsDateTime(double dateTime) {
+    // Inside these bounds even a rounding up to the next day stays a date.
+    if (dateTime >= kFirstDay && dateTime < kAfterLastDay - 1.0)
+        return true;
+    return DecodeDateTime(dateTime).has_value();
+}
+
 std::optional<DateTimeParts> DateTimeDecoder::operator()(double dateTime) {
     return decodeDateTime(dateTime, [this](std::int64_t days, int& year, int& month, int& day) {
         if (days != FDays) {
