@@ -473,6 +473,11 @@ bool RecordFileReader::Fail(const QString& text) {
     return false;
 }
 
+bool RecordFileReader::FailRead() {
+    return Fail(
+        QStringLiteral("%1 cannot be read: %2.").arg(FFile->fileName(), FFile->errorString()));
+}
+
 bool RecordFileReader::Open(const QString& fileName) {
     const QFileInfo info(fileName);
     if (info.isDir())
@@ -484,9 +489,6 @@ bool RecordFileReader::Open(const QString& fileName) {
     FFile = std::make_unique<QFile>(fileName);
     if (!FFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail(QStringLiteral("%1 cannot be opened: %2.").arg(fileName, FFile->errorString()));
-    auto readError = [&] {
-        return Fail(QStringLiteral("%1 cannot be read: %2.").arg(fileName, FFile->errorString()));
-    };
 
     // The encoding and the test for binary data need the whole content: a
     // first pass over it block by block.
@@ -499,7 +501,7 @@ bool RecordFileReader::Open(const QString& fileName) {
     for (;;) {
         const qint64 n = FFile->read(block.data() + carry, FBlockSize);
         if (n < 0)
-            return readError();
+            return FailRead();
         if (n == 0)
             break;
         for (qint64 k = 0; size + k < 2 && k < n; ++k)
@@ -507,10 +509,10 @@ bool RecordFileReader::Open(const QString& fileName) {
         if (size < 2 && size + n >= 2 && isUtf16Bom(head)) {
             // UTF-16 is turned into UTF-8 as a whole.
             if (!FFile->seek(0))
-                return readError();
+                return FailRead();
             QByteArray all = FFile->readAll();
             if (FFile->error() != QFileDevice::NoError)
-                return readError();
+                return FailRead();
             return SetData(std::move(all));
         }
         size += n;
@@ -526,7 +528,7 @@ bool RecordFileReader::Open(const QString& fileName) {
     }
     validUtf8 = validUtf8 && carry == 0;
     if (!FFile->seek(0))
-        return readError();
+        return FailRead();
 
     FContent = QByteArray();
     FBegin = FPos = FEnd = nullptr;
@@ -611,8 +613,7 @@ bool RecordFileReader::Fill() {
     FLfKnown = false;
     std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
     if (n < 0)
-        return Fail(
-            QStringLiteral("%1 cannot be read: %2.").arg(FFile->fileName(), FFile->errorString()));
+        return FailRead();
     if (n == 0) {
         FAtEnd = true;
         if (FOffset + keep < FSize)

@@ -93,6 +93,7 @@ private:
     bool Start(bool validUtf8, bool binary);
     bool Fill();
     bool Fail(const QString& text);
+    bool FailRead(); // the file's read error
     bool FailField(int column, const char* b, const char* e, const char* what);
     bool ReadLine(const char*& b, const char*& e);
     void DecodeText(QString& out, const char* b, const char* e) const;
