@@ -537,8 +537,11 @@ bool RecordFileReader::Open(const QString& fileName) {
     FAtEnd = false;
     FLfKnown = false;
     FFailed = false;
-    if (!Fill())
-        return false;
+    // The first block holds a byte-order mark whole, however small blocks are.
+    do {
+        if (!Fill())
+            return false;
+    } while (FEnd - FBegin < 3 && !FAtEnd);
     return Start(validUtf8, binary);
 }
 

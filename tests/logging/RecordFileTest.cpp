@@ -458,6 +458,8 @@ TEST(RecordFileReading, FileInBlocksReadsAsFromMemory) {
         {"Windows-1252 shown by the last line", kHeader + line().replace("\tV\t", "\t\xC2\xB5V\t") +
                                                     line() + line().replace("\tV\t", "\t\xB0V\t")},
         {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"byte-order mark and a stray byte",
+         "\xEF\xBB\xBF" + kHeader + line().replace("\tV\t", "\t\xB0V\t")},
         {"UTF-16", utf16},
         {"binary at the end", good + line() + QByteArray(1, '\0')},
         {"short line", kHeader + line() + line().replace("\tV\t", "\t")},
