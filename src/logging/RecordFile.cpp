@@ -6,9 +6,14 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,15 +102,24 @@ char* putInt(char* d, int value) {
     return std::to_chars(d, d + 12, value).ptr;
 }
 
+// "00" to "99", to turn numbers into digits two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
 char* putTwo(char* d, int v) {
-    *d++ = char('0' + v / 10 % 10);
-    *d++ = char('0' + v % 10);
-    return d;
+    std::memcpy(d, &kDigitPairs[size_t(2 * (v % 100))], 2);
+    return d + 2;
 }
 
 // "yyyy-mm-dd_hh:mm:ss" with the locale's time separator.
-char* putTimeText(char* d, double time, const Utf8Char& separator) {
-    const auto p = ql::DecodeDateTime(time);
+char* putTimeText(char* d, double time, const Utf8Char& separator, ql::DateTimeDecoder& decode) {
+    const auto p = decode(time);
     if (!p)
         return putNull(d);
     d = putTwo(d, p->year / 100);
@@ -122,11 +136,71 @@ char* putTimeText(char* d, double time, const Utf8Char& separator) {
     return putTwo(d, p->second);
 }
 
+// The `count` (even) last decimal digits of `value` into `out`.
+void putDigitPairs(char* out, uint64_t value, int count) {
+    for (int k = count - 2; k >= 0; k -= 2) {
+        std::memcpy(out + k, &kDigitPairs[size_t(2 * (value % 100))], 2);
+        value /= 100;
+    }
+}
+
+// `value` in general notation with 15 significant digits, as
+// std::to_chars(general, 15) writes it, for 1 <= |value| < 1e15: there the
+// digits are the value scaled by a power of ten and rounded half to even,
+// which 128-bit integers give exactly and far faster than the library's
+// arbitrary-precision path. Null for other values.
+char* putGeneral15Fast(char* d, double value, const Utf8Char& decimalPoint) {
+    static constexpr auto kPow10 = [] {
+        std::array<uint64_t, 16> p{};
+        p[0] = 1;
+        for (size_t k = 1; k < p.size(); ++k)
+            p[k] = p[k - 1] * 10;
+        return p;
+    }();
+    const double a = std::fabs(value);
+    if (!(a >= 1.0 && a < 1e15))
+        return nullptr;
+    int exponent = 0; // decimal exponent of the first digit
+    while (a >= double(kPow10[size_t(exponent + 1)]))
+        ++exponent;
+    const int decimals = 14 - exponent;
+    // a = mantissa / 2^shift; 4 <= shift <= 52 since 1 <= a < 2^50.
+    const auto bits = std::bit_cast<uint64_t>(a);
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int shift = 1075 - int(bits >> 52);
+    const unsigned __int128 scaled = (unsigned __int128)mantissa * kPow10[size_t(decimals)];
+    uint64_t digits = uint64_t(scaled >> shift);
+    const unsigned __int128 rest = scaled & (((unsigned __int128)1 << shift) - 1);
+    const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1)))
+        ++digits;
+    if (digits >= kPow10[15]) // rounded up into the next decade
+        return nullptr;
+    char text[16];
+    putDigitPairs(text, digits, 16); // a leading zero, then the 15 digits
+    const char* first = text + 1;
+    int last = 14; // trailing zeros of the fraction are not written
+    while (last > exponent && first[last] == '0')
+        --last;
+    if (value < 0)
+        *d++ = '-';
+    std::memcpy(d, first, size_t(exponent + 1));
+    d += exponent + 1;
+    if (last > exponent) {
+        d = putChar(d, decimalPoint);
+        std::memcpy(d, first + exponent + 1, size_t(last - exponent));
+        d += last - exponent;
+    }
+    return d;
+}
+
 // General notation with at most 15 significant digits; "NULL" for a row
 // without a time.
 char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
     if (!std::isfinite(time))
         return putNull(d);
+    if (char* end = putGeneral15Fast(d, time, decimalPoint))
+        return end;
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, time, std::chars_format::general, 15);
     for (const char* p = buf; p != r.ptr; ++p) {
@@ -139,7 +213,7 @@ char* putExactTime(char* d, double time, const Utf8Char& decimalPoint) {
 }
 
 void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decimalPoint,
-                 const Utf8Char& timeSeparator) {
+                 const Utf8Char& timeSeparator, ql::DateTimeDecoder& decode) {
     qsizetype bound = 256;
     for (QStringView t : cells.text)
         bound += 3 * t.size() + 5;
@@ -151,7 +225,7 @@ void appendCells(QByteArray& out, const LineCells& cells, const Utf8Char& decima
     char* d = begin;
     d = putInt(d, cells.no);
     *d++ = '\t';
-    d = putTimeText(d, cells.time, timeSeparator);
+    d = putTimeText(d, cells.time, timeSeparator, decode);
     for (int column = RecordField::AMode_Primary; column < RecordField::Count; ++column) {
         *d++ = '\t';
         if (column == RecordField::ARangeMin)
@@ -180,6 +254,16 @@ void trimSpaces(const char*& b, const char*& e) {
         ++b;
     while (e != b && (e[-1] == ' '))
         --e;
+}
+
+// memcmp for the few bytes of a field, without the call.
+bool sameBytes(const char* a, const char* b, qsizetype n) {
+    if (n > 16)
+        return std::memcmp(a, b, size_t(n)) == 0;
+    for (qsizetype k = 0; k < n; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
 }
 
 bool isNull(const char* b, const char* e) {
@@ -224,7 +308,10 @@ int utf8SequenceLength(const uint8_t* p, const uint8_t* end) {
     return n;
 }
 
-bool isValidUtf8(const char* data, qsizetype size) {
+// How many bytes from the start of `data` are valid UTF-8, stopping before a
+// sequence that the end cuts short (the next block may complete it); -1 when
+// an invalid sequence comes first.
+qsizetype validUtf8Prefix(const char* data, qsizetype size) {
     const auto* p = reinterpret_cast<const uint8_t*>(data);
     const auto* end = p + size;
     while (p != end) {
@@ -239,11 +326,56 @@ bool isValidUtf8(const char* data, qsizetype size) {
         if (p == end)
             break;
         const int n = utf8SequenceLength(p, end);
-        if (n == 0)
-            return false;
+        if (n == 0) {
+            const uint8_t c = *p;
+            const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (c >= 0xC2 && c <= 0xF4 && end - p < needed)
+                return qsizetype(reinterpret_cast<const char*>(p) - data);
+            return -1;
+        }
         p += n;
     }
-    return true;
+    return size;
+}
+
+// The first two bytes are a UTF-16 byte-order mark (either order).
+bool isUtf16Bom(const char* p) {
+    const auto a = uint8_t(p[0]);
+    const auto b = uint8_t(p[1]);
+    return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
+}
+
+bool isValidUtf8(const char* data, qsizetype size) {
+    return validUtf8Prefix(data, size) == size;
+}
+
+// Puts the position after each TAB of [b, e) into `after`, at most `room`
+// of them; returns how many there were, `room` + 1 when there were more.
+int splitAtTabs(const char* b, const char* e, const char** after, int room) {
+    int count = 0;
+    const char* p = b;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a line holds about a hundred.
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; e - p >= 16; p += 16) {
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), tab)));
+        while (mask) {
+            if (count == room)
+                return room + 1;
+            after[count++] = p + std::countr_zero(mask) + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p != e; ++p) {
+        if (*p == '\t') {
+            if (count == room)
+                return room + 1;
+            after[count++] = p + 1;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -282,7 +414,8 @@ void AppendLine(QByteArray& out, const RecordRow& row, const RecordFileFormat& f
     for (int column = 0; column < RecordField::Count; ++column)
         if (const QString* text = row.text(column))
             cells.text[column] = *text;
-    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator));
+    ql::DateTimeDecoder decode;
+    appendCells(out, cells, utf8Of(format.decimalPoint), utf8Of(format.timeSeparator), decode);
 }
 
 QString WithExtension(const QString& fileName) {
@@ -304,6 +437,7 @@ QString Write(const QString& fileName, const RecordStore& store, const RecordFil
     const Utf8Char separator = utf8Of(format.timeSeparator);
     RecordStore::TextScratch scratch[4];
     LineCells cells;
+    ql::DateTimeDecoder decode;
     const int rows = store.size();
     for (int i = 0; i < rows; ++i) {
         cells.no = store.no(i);
@@ -311,7 +445,7 @@ QString Write(const QString& fileName, const RecordStore& store, const RecordFil
         cells.rangeMin = store.rangeMin(i);
         cells.rangeMax = store.rangeMax(i);
         store.textViews(i, cells.text, scratch);
-        appendCells(buffer, cells, point, separator);
+        appendCells(buffer, cells, point, separator, decode);
         if (buffer.size() >= kChunk) {
             if (file.write(buffer) != buffer.size())
                 return file.errorString();
@@ -339,93 +473,190 @@ bool RecordFileReader::Fail(const QString& text) {
     return false;
 }
 
+bool RecordFileReader::FailRead() {
+    return Fail(
+        QStringLiteral("%1 cannot be read: %2.").arg(FFile->fileName(), FFile->errorString()));
+}
+
 bool RecordFileReader::Open(const QString& fileName) {
     const QFileInfo info(fileName);
     if (info.isDir())
         return Fail(QStringLiteral("%1 is a folder, not a file.").arg(fileName));
     if (!info.exists())
         return Fail(QStringLiteral("%1 does not exist.").arg(fileName));
+    // Read, never mapped: another program may shorten the file while it
+    // loads, and a mapping would then fault instead of reporting it.
     FFile = std::make_unique<QFile>(fileName);
-    if (!FFile->open(QIODevice::ReadOnly))
+    if (!FFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail(QStringLiteral("%1 cannot be opened: %2.").arg(fileName, FFile->errorString()));
-    const qint64 size = FFile->size();
-    uchar* mapped = size > 0 ? FFile->map(0, size) : nullptr;
-    if (mapped) {
-        FBegin = reinterpret_cast<const char*>(mapped);
-        FEnd = FBegin + size;
-    } else {
-        // Not a regular file (or nothing to map): read what it gives.
-        FContent = FFile->readAll();
-        if (FFile->error() != QFileDevice::NoError)
-            return Fail(
-                QStringLiteral("%1 cannot be read: %2.").arg(fileName, FFile->errorString()));
-        FBegin = FContent.constData();
-        FEnd = FBegin + FContent.size();
+
+    // The encoding and the test for binary data need the whole content: a
+    // first pass over it block by block.
+    QByteArray block(FBlockSize + 4, Qt::Uninitialized);
+    qsizetype carry = 0; // bytes of a UTF-8 sequence that the block cut short
+    qint64 size = 0;
+    bool validUtf8 = true;
+    bool binary = false;
+    char head[2] = {};
+    for (;;) {
+        const qint64 n = FFile->read(block.data() + carry, FBlockSize);
+        if (n < 0)
+            return FailRead();
+        if (n == 0)
+            break;
+        for (qint64 k = 0; size + k < 2 && k < n; ++k)
+            head[size + k] = block[carry + k];
+        if (size < 2 && size + n >= 2 && isUtf16Bom(head)) {
+            // UTF-16 is turned into UTF-8 as a whole.
+            if (!FFile->seek(0))
+                return FailRead();
+            QByteArray all = FFile->readAll();
+            if (FFile->error() != QFileDevice::NoError)
+                return FailRead();
+            return SetData(std::move(all));
+        }
+        size += n;
+        binary = binary || std::memchr(block.constData() + carry, 0, size_t(n));
+        if (validUtf8) {
+            const qsizetype avail = carry + qsizetype(n);
+            const qsizetype done = validUtf8Prefix(block.constData(), avail);
+            validUtf8 = done >= 0;
+            carry = validUtf8 ? avail - done : 0;
+            if (carry)
+                std::memmove(block.data(), block.constData() + done, size_t(carry));
+        }
     }
-    return Start();
+    validUtf8 = validUtf8 && carry == 0;
+    if (!FFile->seek(0))
+        return FailRead();
+
+    FContent = QByteArray();
+    FBegin = FPos = FEnd = nullptr;
+    FOffset = 0;
+    FSize = size;
+    FAtEnd = false;
+    FLfKnown = false;
+    FFailed = false;
+    // The first block holds a byte-order mark whole, however small blocks are.
+    do {
+        if (!Fill())
+            return false;
+    } while (FEnd - FBegin < 3 && !FAtEnd);
+    return Start(validUtf8, binary);
 }
 
 bool RecordFileReader::SetData(QByteArray content) {
     FFile.reset();
     FContent = std::move(content);
-    FBegin = FContent.constData();
+    FBegin = FPos = FContent.constData();
     FEnd = FBegin + FContent.size();
-    return Start();
-}
-
-bool RecordFileReader::Start() {
-    FPos = FBegin;
-    FLine = 0;
-    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
-    FError.clear();
-    FFailed = false;
-    const qsizetype size = FEnd - FBegin;
-    if (size == 0)
-        return Fail(QStringLiteral("The file is empty."));
-
+    FOffset = 0;
+    FSize = FContent.size();
+    FAtEnd = true;
     const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
-    if (size >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+    if (FSize >= 2 && isUtf16Bom(FBegin)) {
         // UTF-16: turned into UTF-8 once, then read like any other file.
         QStringDecoder decoder(u[0] == 0xFF ? QStringConverter::Utf16LE
                                             : QStringConverter::Utf16BE);
-        const QString text = decoder(QByteArrayView(FBegin + 2, size - 2));
+        const QString text = decoder(QByteArrayView(FBegin + 2, FSize - 2));
         FContent = text.toUtf8();
-        FFile.reset();
         FBegin = FPos = FContent.constData();
         FEnd = FBegin + FContent.size();
-        FEncoding = Encoding::Utf8;
-    } else if (size >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        FSize = FContent.size();
+        return Start(true, std::memchr(FBegin, 0, size_t(FSize)) != nullptr);
+    }
+    const qsizetype bom = (FSize >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) ? 3 : 0;
+    return Start(isValidUtf8(FBegin, FSize),
+                 std::memchr(FBegin + bom, 0, size_t(FSize - bom)) != nullptr);
+}
+
+bool RecordFileReader::Start(bool validUtf8, bool binary) {
+    FPos = FBegin;
+    FLine = 0;
+    FLfKnown = false;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
+    FError.clear();
+    FFailed = false;
+    if (FSize == 0)
+        return Fail(QStringLiteral("The file is empty."));
+
+    const auto* u = reinterpret_cast<const uint8_t*>(FBegin);
+    if (FEnd - FBegin >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
         FPos += 3;
         FEncoding = Encoding::Utf8;
     } else {
-        FEncoding = isValidUtf8(FBegin, size) ? Encoding::Utf8 : Encoding::Windows1252;
+        FEncoding = validUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
     }
-    if (std::memchr(FPos, 0, size_t(FEnd - FPos)))
+    if (binary)
         return Fail(QStringLiteral("The file holds binary data, not text."));
 
     // The header line is dropped whatever it holds: fields go by position.
     const char* b;
     const char* e;
     if (!ReadLine(b, e))
-        return Fail(QStringLiteral("The file is empty."));
+        return FFailed ? false : Fail(QStringLiteral("The file is empty."));
+    return true;
+}
+
+bool RecordFileReader::Fill() {
+    if (FAtEnd || !FFile)
+        return true;
+    const qsizetype keep = FEnd - FPos;
+    const qsizetype from = keep > 0 ? FPos - FContent.constData() : 0;
+    FOffset += FPos - FBegin;
+    if (FContent.size() < keep + FBlockSize)
+        FContent.resize(keep + FBlockSize);
+    char* data = FContent.data();
+    if (keep > 0)
+        std::memmove(data, data + from, size_t(keep));
+    const qint64 n = FFile->read(data + keep, FContent.size() - keep);
+    FBegin = FPos = data;
+    FEnd = data + keep + std::max<qint64>(n, 0);
+    // Whatever pointed into the block before has moved.
+    FLfKnown = false;
+    std::fill(std::begin(FPrevious), std::end(FPrevious), Previous());
+    if (n < 0)
+        return FailRead();
+    if (n == 0) {
+        FAtEnd = true;
+        if (FOffset + keep < FSize)
+            return Fail(QStringLiteral("Line %1: the file became shorter while it was read.")
+                            .arg(FLine + 1));
+        return true;
+    }
+    if (std::memchr(data + keep, 0, size_t(n)))
+        return Fail(QStringLiteral("The file holds binary data, not text."));
     return true;
 }
 
 bool RecordFileReader::ReadLine(const char*& b, const char*& e) {
-    if (FPos >= FEnd)
-        return false;
-    const size_t left = size_t(FEnd - FPos);
-    const char* lf = static_cast<const char*>(std::memchr(FPos, '\n', left));
-    const char* stop = lf ? lf : FEnd;
-    const char* cr = static_cast<const char*>(std::memchr(FPos, '\r', size_t(stop - FPos)));
+    const char* cr;
+    for (;;) {
+        if (FPos >= FEnd && FAtEnd)
+            return false;
+        // The next LF is remembered: in a file with CR line ends there is
+        // none, and looking for it on every line would scan to the end.
+        if (!FLfKnown || (FLf && FLf < FPos)) {
+            FLf = static_cast<const char*>(std::memchr(FPos, '\n', size_t(FEnd - FPos)));
+            FLfKnown = true;
+        }
+        const char* stop = FLf ? FLf : FEnd;
+        cr = static_cast<const char*>(std::memchr(FPos, '\r', size_t(stop - FPos)));
+        // A line is complete at an LF, at a CR followed by something else
+        // than LF, or at the end of the content.
+        if (FLf || FAtEnd || (cr && cr + 1 < FEnd))
+            break;
+        if (!Fill())
+            return false;
+    }
     b = FPos;
     if (cr) {
         // CR LF, or a CR alone.
         e = cr;
-        FPos = (cr + 1 == lf) ? lf + 1 : cr + 1;
+        FPos = (cr + 1 == FLf) ? FLf + 1 : cr + 1;
     } else {
-        e = stop;
-        FPos = lf ? lf + 1 : FEnd;
+        e = FLf ? FLf : FEnd;
+        FPos = FLf ? FLf + 1 : FEnd;
     }
     ++FLine;
     return true;
@@ -524,7 +755,7 @@ bool RecordFileReader::ReadTime(const char* b, const char* e, double& out) {
     }
     double value = 0;
     const auto r = std::from_chars(buf, buf + n, value, std::chars_format::general);
-    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !ql::DecodeDateTime(value))
+    if (n == 0 || r.ec != std::errc() || r.ptr != buf + n || !ql::IsDateTime(value))
         return FailField(kExactTimeColumn, b, e, "a date-time number");
     out = value;
     return true;
@@ -537,22 +768,13 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
     const char* e;
     do {
         if (!ReadLine(b, e))
-            return Status::End;
+            return FFailed ? Status::Error : Status::End;
     } while (isBlank(b, e));
 
     // Field k runs from fields[k] to fields[k + 1] - 1.
     const char* fields[RecordFile::ColumnCount + 1];
     fields[0] = b;
-    int count = 1;
-    for (const char* p = b; p != e; ++p) {
-        if (*p == '\t') {
-            if (count == RecordFile::ColumnCount) {
-                ++count;
-                break;
-            }
-            fields[count++] = p + 1;
-        }
-    }
+    const int count = splitAtTabs(b, e, fields + 1, RecordFile::ColumnCount) + 1;
     if (count != RecordFile::ColumnCount) {
         Fail(count > RecordFile::ColumnCount ? QStringLiteral("Line %1: more than %2 fields.")
                                                    .arg(FLine)
@@ -581,7 +803,7 @@ RecordFileReader::Status RecordFileReader::Next(RecordRow& row) {
         // as the previous line's, in a string the caller left alone, stays.
         Previous& prev = FPrevious[column];
         if (text->constData() == prev.chars && text->size() == prev.size &&
-            fe - fb == prev.end - prev.begin && std::memcmp(fb, prev.begin, size_t(fe - fb)) == 0)
+            fe - fb == prev.end - prev.begin && sameBytes(fb, prev.begin, fe - fb))
             continue;
         if (isNull(fb, fe))
             text->truncate(0);

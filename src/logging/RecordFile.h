@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 // The locale-dependent characters of a record file.
@@ -65,11 +66,14 @@ public:
     RecordFileReader(const RecordFileReader&) = delete;
     RecordFileReader& operator=(const RecordFileReader&) = delete;
 
-    // Opens a file (mapped into memory when possible). False when it cannot
-    // be read; Error() says why.
+    // Opens a file. It is read in blocks as the rows are asked for, after one
+    // pass that decides the encoding. False when it cannot be read; Error()
+    // says why.
     bool Open(const QString& fileName);
     // Reads from memory instead of a file.
     bool SetData(QByteArray content);
+    // Bytes read from a file at a time (before Open; tests use small blocks).
+    void SetBlockSize(qsizetype bytes) { FBlockSize = std::max<qsizetype>(bytes, 1); }
 
     // The next data row into `row` (Status::Row). Blank lines are passed
     // over. Passing the same row every time is fastest: texts equal to the
@@ -82,12 +86,14 @@ public:
     int Line() const { return FLine; }
     Encoding TextEncoding() const { return FEncoding; }
     // Bytes of the content consumed so far, and in all, for a progress bar.
-    qint64 Position() const { return qint64(FPos - FBegin); }
-    qint64 Size() const { return qint64(FEnd - FBegin); }
+    qint64 Position() const { return FOffset + qint64(FPos - FBegin); }
+    qint64 Size() const { return std::max(FSize, Position()); }
 
 private:
-    bool Start();
+    bool Start(bool validUtf8, bool binary);
+    bool Fill();
     bool Fail(const QString& text);
+    bool FailRead(); // the file's read error
     bool FailField(int column, const char* b, const char* e, const char* what);
     bool ReadLine(const char*& b, const char*& e);
     void DecodeText(QString& out, const char* b, const char* e) const;
@@ -96,10 +102,18 @@ private:
 
     RecordFileFormat FFormat;
     std::unique_ptr<QFile> FFile;
-    QByteArray FContent; // the content when not mapped
+    // The whole content (from memory, or a UTF-16 file), or the current
+    // block of a file with the unread end of the block before it.
+    QByteArray FContent;
+    qsizetype FBlockSize = qsizetype(1) << 20;
     const char* FBegin = nullptr;
     const char* FPos = nullptr;
     const char* FEnd = nullptr;
+    qint64 FOffset = 0;        // position of FBegin in the content
+    qint64 FSize = 0;          // bytes of the content (of a file: when it was opened)
+    bool FAtEnd = true;        // nothing follows FEnd
+    const char* FLf = nullptr; // the next LF at or after FPos (null: none before FEnd)
+    bool FLfKnown = false;
     Encoding FEncoding = Encoding::Utf8;
     int FLine = 0;
     QString FError;

@@ -104,6 +104,6 @@ void RecordLoader::Slice() {
 void RecordLoader::Finish(Outcome outcome, const QString& error) {
     FRunning = false;
     FProgress.reset();
-    FReader.reset(); // unmaps the file
+    FReader.reset(); // closes the file
     emit finished(outcome, FRows, error);
 }

@@ -185,14 +185,18 @@ uint32_t RecordStore::intern(const QString& text) {
 
 uint32_t RecordStore::internSlot(int slot, const QString& text) {
     SlotCache& cache = FSlotCache[slot];
-    // A reader that keeps its strings shares them with the interned copy:
-    // the same characters need no comparison.
-    if (text.size() <= MaxTextLength &&
-        ((text.constData() == cache.text.constData() && text.size() == cache.text.size()) ||
-         cache.text == text))
-        return cache.id;
+    if (text.size() <= MaxTextLength) {
+        // A reader that keeps its strings from row to row shares them with
+        // the cache: the same characters need no comparison.
+        if (text.constData() == cache.text.constData() && text.size() == cache.text.size())
+            return cache.id;
+        if (cache.text == text) {
+            cache.text = text;
+            return cache.id;
+        }
+    }
     cache.id = intern(text);
-    cache.text = FStrings[cache.id];
+    cache.text = text.size() <= MaxTextLength ? text : FStrings[cache.id];
     return cache.id;
 }
 

@@ -278,6 +278,14 @@ bool TfrmRecord::Display(const uint8_t* Data, uint32_t Size) {
 
     if (!FIsSave && FMainOL > 2)
         return false;
+    // A file being loaded appends its rows one slice at a time: a live row
+    // in between would break it up, and a restart would clear it half-way.
+    // Such readings are passed over as over a full table; a restart waits
+    // for the first reading after the load.
+    if (!FIsSave && FLoader) {
+        FOldValue = FMainValue;
+        return true;
+    }
 
     // A new function starts a new table: the reading that shows the change
     // becomes its first row. The old rows stay until that row is made.

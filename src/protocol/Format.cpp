@@ -213,7 +213,11 @@ std::optional<double> EncodeDateTime(const DateTimeParts& p) {
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-std::optional<DateTimeParts> DecodeDateTime(double dateTime) {
+namespace {
+
+// DecodeDateTime with the calendar date of a day count from `civil`.
+template <typename Civil>
+std::optional<DateTimeParts> decodeDateTime(double dateTime, Civil&& civil) {
     if (!std::isfinite(dateTime) || dateTime <= kFirstDay - 1.0 || dateTime >= kAfterLastDay)
         return std::nullopt;
     double dayPart = std::trunc(dateTime);
@@ -227,12 +231,37 @@ std::optional<DateTimeParts> DecodeDateTime(double dateTime) {
         days >= static_cast<std::int64_t>(kAfterLastDay))
         return std::nullopt;
     DateTimeParts p;
-    CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);
+    civil(days - kEpochOffset, p.year, p.month, p.day);
     p.millisecond = static_cast<int>(ms % 1000);
     p.second = static_cast<int>(ms / 1000 % 60);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.hour = static_cast<int>(ms / 3600000);
     return p;
+}
+
+} // namespace
+
+std::optional<DateTimeParts> DecodeDateTime(double dateTime) {
+    return decodeDateTime(dateTime, CivilFromDays);
+}
+
+bool IsDateTime(double dateTime) {
+    // Inside these bounds even a rounding up to the next day stays a date.
+    if (dateTime >= kFirstDay && dateTime < kAfterLastDay - 1.0)
+        return true;
+    return DecodeDateTime(dateTime).has_value();
+}
+
+std::optional<DateTimeParts> DateTimeDecoder::operator()(double dateTime) {
+    return decodeDateTime(dateTime, [this](std::int64_t days, int& year, int& month, int& day) {
+        if (days != FDays) {
+            CivilFromDays(days, FYear, FMonth, FDay);
+            FDays = days;
+        }
+        year = FYear;
+        month = FMonth;
+        day = FDay;
+    });
 }
 
 std::optional<double> PackedTimeToDateTime(std::uint32_t packed) {

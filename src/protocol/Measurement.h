@@ -254,6 +254,18 @@ std::optional<double> EncodeDateTime(const DateTimeParts& parts);
 // Rounded to the millisecond. Nullopt for NaN, infinities and values outside
 // the years 1..9999.
 std::optional<DateTimeParts> DecodeDateTime(double dateTime);
+// Whether DecodeDateTime gives a date and time for `dateTime`.
+bool IsDateTime(double dateTime);
+// DecodeDateTime for many date-times in a row, such as a log's: the calendar
+// date of the last day is kept, since consecutive readings share their day.
+class DateTimeDecoder {
+public:
+    std::optional<DateTimeParts> operator()(double dateTime);
+
+private:
+    std::int64_t FDays = INT64_MIN;
+    int FYear = 0, FMonth = 0, FDay = 0;
+};
 // A packed timestamp as a date-time double, nullopt when it is not a real date.
 std::optional<double> PackedTimeToDateTime(std::uint32_t packed);
 

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +165,44 @@ TEST(RecordFileWriting, SeparatorsComeFromTheLocale) {
     const RecordFileFormat c = RecordFileFormat::FromLocale(QLocale::c());
     EXPECT_EQ(c.decimalPoint, u'.');
     EXPECT_EQ(c.timeSeparator, u':');
+}
+
+// Column 15 is the time in the standard library's 15-digit general form:
+// the ties that round half to even, the ends of the digit counts, values
+// outside the usual span of dates, and a spread of times with milliseconds.
+TEST(RecordFileWriting, ExactTimeIsTheFifteenDigitGeneralForm) {
+    std::vector<double> times = {100000000000000.5,
+                                 100000000000001.5,
+                                 10000000000000.25,
+                                 10000000000000.75,
+                                 1.0,
+                                 9.999999999999995,
+                                 99999.99999999999,
+                                 99999.999999999995,
+                                 999999999999999.0,
+                                 1e15,
+                                 0.5,
+                                 0.000123456789,
+                                 -46000.25,
+                                 -1.5,
+                                 2958465.99999999,
+                                 43597.5};
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> days(-700000.0, 2958466.0);
+    for (int i = 0; i < 20000; ++i)
+        times.push_back(days(rng));
+    for (int i = 0; i < 20000; ++i) // today's dates, to the millisecond
+        times.push_back(46000.0 + double(rng() % (86400000ull * 400)) / 86400000.0);
+    for (const double t : times) {
+        char want[40];
+        const auto end = std::to_chars(want, want + sizeof want, t, std::chars_format::general, 15);
+        RecordRow row;
+        row.time = t;
+        QByteArray out;
+        RecordFile::AppendLine(out, row, {});
+        const QByteArray exact = out.chopped(2).mid(out.lastIndexOf('\t') + 1);
+        ASSERT_EQ(exact.toStdString(), std::string(want, end.ptr)) << std::hexfloat << t;
+    }
 }
 
 TEST(RecordFileWriting, ExtensionRule) {
@@ -394,6 +434,95 @@ TEST(RecordFileReading, LongTextsAreCutToTheTableWidth) {
     const ReadResult r = readContent(kHeader + line().replace("\tV\t", "\t" + longText + "\t"));
     ASSERT_EQ(r.rows.size(), 1u) << r.error.toStdString();
     EXPECT_EQ(r.rows[0].mainUnit, QString(RecordStore::MaxTextLength, u'a'));
+}
+
+// A file is read in blocks; whatever the block size, it reads as the same
+// bytes from memory: line ends and UTF-8 sequences cut by a block, lines
+// longer than a block, an encoding that only the last line gives away, and
+// the errors.
+TEST(RecordFileReading, FileInBlocksReadsAsFromMemory) {
+    QByteArray good = kHeader;
+    for (const RecordRow& r : everyLayout("."))
+        RecordFile::AppendLine(good, r, {});
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : QString::fromUtf8(good))
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"CR LF", good},
+        {"LF", QByteArray(good).replace("\r\n", "\n")},
+        {"CR", QByteArray(good).replace("\r\n", "\r")},
+        {"long line", kHeader + line(QByteArray(300, '7')) + line()},
+        {"Windows-1252 shown by the last line", kHeader + line().replace("\tV\t", "\t\xC2\xB5V\t") +
+                                                    line() + line().replace("\tV\t", "\t\xB0V\t")},
+        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"byte-order mark and a stray byte",
+         "\xEF\xBB\xBF" + kHeader + line().replace("\tV\t", "\t\xB0V\t")},
+        {"UTF-16", utf16},
+        {"binary at the end", good + line() + QByteArray(1, '\0')},
+        {"short line", kHeader + line() + line().replace("\tV\t", "\t")},
+        {"no line end at the end", kHeader + line() + line("2.000").chopped(2)},
+        {"header only", kHeader},
+    };
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "blocks.xls");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(path, c.content));
+        const ReadResult want = readContent(c.content);
+        for (const qsizetype block : {1, 2, 3, 7, 64, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+            RecordFileReader reader;
+            reader.SetBlockSize(block);
+            ReadResult got;
+            if (reader.Open(path)) {
+                RecordRow row;
+                while ((got.last = reader.Next(row)) == RecordFileReader::Status::Row)
+                    got.rows.push_back(row);
+                EXPECT_EQ(reader.Position(), reader.Size());
+                if (c.content != utf16) // read as the UTF-8 it is turned into
+                    EXPECT_EQ(reader.Size(), qint64(c.content.size()));
+            } else {
+                got.last = RecordFileReader::Status::Error;
+            }
+            got.error = reader.Error();
+            EXPECT_EQ(got.last, want.last);
+            EXPECT_EQ(got.error.toStdString(), want.error.toStdString());
+            expectSameRows(got.rows, want.rows);
+        }
+    }
+}
+
+// Another program may cut the file short while it loads: the rows before
+// the cut stay, the load stops with a message, and nothing crashes.
+TEST(RecordFileReading, FileShortenedDuringALoadStopsWithAMessage) {
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "shrinking.xls");
+    QByteArray content = kHeader;
+    for (int i = 0; i < 2000; ++i)
+        content += line(QByteArray::number(i) + ".000");
+    for (const qint64 cut : {qint64(0), qint64(3000), qint64(100000)}) {
+        SCOPED_TRACE(testing::Message() << "cut to " << cut << " bytes");
+        ASSERT_TRUE(writeFile(path, content));
+        RecordFileReader reader;
+        reader.SetBlockSize(4096);
+        ASSERT_TRUE(reader.Open(path)) << reader.Error().toStdString();
+        RecordRow row;
+        int rows = 0;
+        for (; rows < 10; ++rows)
+            ASSERT_EQ(reader.Next(row), RecordFileReader::Status::Row);
+        ASSERT_TRUE(QFile::resize(path, cut));
+        RecordFileReader::Status status;
+        while ((status = reader.Next(row)) == RecordFileReader::Status::Row) {
+            EXPECT_EQ(row.mainValue, QString::number(rows) + QStringLiteral(".000"));
+            ++rows;
+        }
+        EXPECT_EQ(status, RecordFileReader::Status::Error);
+        EXPECT_TRUE(reader.Error().contains(u"became shorter")) << reader.Error().toStdString();
+        EXPECT_LT(rows, 2000);
+        EXPECT_LE(reader.Position(), reader.Size());
+    }
 }
 
 TEST(RecordFileReading, FilesThatCannotBeOpened) {

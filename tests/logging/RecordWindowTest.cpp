@@ -5,7 +5,9 @@
 #include "Frame.h"
 #include "Measurement.h"
 #include "PacketEncoder.h"
+#include "RecordFile.h"
 #include "RecordGrid.h"
+#include "RecordLoader.h"
 #include "ScriptedBoxes.h"
 #include "SimulatedMeter.h"
 #include "uQL200.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <climits>
@@ -155,6 +158,8 @@ private slots:
     void chartSameLabelFormatDoesNotRepaint();
     void chartIgnoresShortPoints();
     void simulatedMeterStreamFillsTableAndChart();
+    void liveReadingsWaitWhileAFileLoads_data();
+    void liveReadingsWaitWhileAFileLoads();
 };
 
 void RecordWindowTest::initTestCase() {
@@ -824,6 +829,87 @@ void RecordWindowTest::simulatedMeterStreamFillsTableAndChart() {
     QCOMPARE(w.mainValues(), sent);
     QCOMPARE(w.record.Row(0).modePrimary, QStringLiteral("VAC"));
     QCOMPARE(w.chartY().size(), size_t(sent.size()));
+}
+
+namespace {
+
+// Load picks `Name`; nothing else is asked.
+class OpenDialog : public RecordFileDialogs {
+public:
+    QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&) override { return Name; }
+    int Exec(QDialog&) override { return 0; }
+    QString Name;
+};
+
+} // namespace
+
+void RecordWindowTest::liveReadingsWaitWhileAFileLoads_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("newFunction");
+    QTest::newRow("every packet") << 0 << false;
+    QTest::newRow("every 2 s") << 2 << false;
+    QTest::newRow("another function meanwhile") << 0 << true;
+}
+
+// Readings that come while a file loads are not logged between its rows,
+// and a change of function does not clear the rows half-way; logging goes
+// on after the load.
+void RecordWindowTest::liveReadingsWaitWhileAFileLoads() {
+    QFETCH(int, rate);
+    QFETCH(bool, newFunction);
+    QTemporaryDir dir;
+    OpenDialog files;
+    files.Name = dir.filePath(QStringLiteral("log.xls"));
+    constexpr int kLoaded = 500;
+    {
+        RecordStore store;
+        RecordRow r;
+        r.modePrimary = r.modeSecondary = QStringLiteral("VDC");
+        r.mainUnit = QStringLiteral("V");
+        for (int i = 1; i <= kLoaded; ++i) {
+            r.no = i;
+            r.time = 43000.0 + i / 86400.0;
+            r.mainValue = QStringLiteral("9.%1").arg(i, 3, 10, QLatin1Char('0'));
+            store.append(r);
+        }
+        QCOMPARE(RecordFile::Write(files.Name, store, {}), QString());
+    }
+    Windows w;
+    w.record.SetFileDialogs(&files);
+    w.record.SetRate(rate);
+    w.send(vdc(1.0f));
+    w.clock->Advance(2000);
+    QCOMPARE(w.mainValues(), QStringList{"1.000"});
+
+    w.record.findChild<QToolButton*>(QStringLiteral("btnLoad"))->click();
+    RecordLoader* loader = w.record.Loader();
+    QVERIFY(loader);
+    loader->SetRowsPerSlice(100);
+    int slices = 0;
+    connect(loader, &RecordLoader::progressed, this, [&] {
+        ++slices;
+        w.send(newFunction ? withCode(vdc(2.0f), 0x4110, 1) : vdc(2.0f)); // mVDC
+        w.clock->Advance(2000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(w.record.Loader() == nullptr, 60000);
+    QVERIFY(slices >= 2);
+    QCOMPARE(w.record.RecordCount(), 1 + kLoaded);
+    for (int i = 1; i <= kLoaded; ++i)
+        QCOMPARE(w.record.Row(i).no, i);
+    QCOMPARE(w.chartY().size(), size_t(kLoaded));
+
+    // Logging resumes after the rows of the file. A function that changed
+    // meanwhile restarts the table with that reading, as it does any time.
+    w.send(vdc(3.0f));
+    w.clock->Advance(2000);
+    if (newFunction) {
+        QCOMPARE(w.mainValues(), QStringList{"3.000"});
+        return;
+    }
+    QCOMPARE(w.record.RecordCount(), 2 + kLoaded);
+    QCOMPARE(w.record.Row(1 + kLoaded).mainValue, QStringLiteral("3.000"));
+    QCOMPARE(w.chartY().size(), size_t(kLoaded + 1));
 }
 
 QTEST_MAIN(RecordWindowTest)

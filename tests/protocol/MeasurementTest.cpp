@@ -525,6 +525,40 @@ TEST(DateTimeDouble, MillisecondsRoundTrip) {
     EXPECT_EQ(*ql::DecodeDateTime(43529.9999999999), (ql::DateTimeParts{2019, 3, 6, 0, 0, 0, 0}));
 }
 
+// The decoder keeps the last day's date: a run that stays on a day, moves
+// on, comes back, rounds over midnight and leaves the calendar must still
+// give what DecodeDateTime gives for every value; IsDateTime agrees, also at
+// the ends of the calendar (0001-01-01 is -693593, 10000-01-01 2958466).
+TEST(DateTimeDouble, DecoderOverARunOfReadings) {
+    const double run[] = {43529.25,
+                          43529.75,
+                          43530.1,
+                          43529.9999999999,
+                          43529.5,
+                          -1.25,
+                          -1.75,
+                          0.0,
+                          std::nan(""),
+                          43529.5,
+                          1e9,
+                          2958465.99999999,
+                          2958465.9999999999,
+                          2958466.0,
+                          -693592.5,
+                          -693593.0,
+                          -693593.9999999999,
+                          -693594.0,
+                          43890.75,
+                          43891.0};
+    ql::DateTimeDecoder decode;
+    for (const double v : run) {
+        SCOPED_TRACE(v);
+        const auto want = ql::DecodeDateTime(v);
+        EXPECT_EQ(decode(v), want);
+        EXPECT_EQ(ql::IsDateTime(v), want.has_value());
+    }
+}
+
 TEST(Calendar, MonthLengthsAndDayCounts) {
     const struct {
         int year, month, days;
